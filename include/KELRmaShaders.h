@@ -1,0 +1,261 @@
+// KELRmaShaders: procedural shading functions for renderers and material editors.
+//
+// The whole interface is a set of free functions. There is nothing to create,
+// open or close: load the library and call. Every function returns on the
+// caller's thread; none throws, none writes a log, none reads a file.
+//
+// Arithmetic: inputs and results are single-precision floats. Where a comment
+// says "in double" the intermediate is formed in double precision and rounded
+// to float once, where it says so. The library is built without fast-math and
+// without floating-point contraction, so results are the same bits on every
+// x86-64 build.
+//
+// Threads: every function may be called from any number of threads at once.
+// The noise tables and the glow's ray tables are filled exactly once, at the
+// first call that needs them, even when first calls race.
+//
+// Pseudo-random generator: the noise tables and the glow's ray tables draw
+// from the library's own generator, a 32-bit linear congruential generator
+// (state starts at 1; state = state * 214013 + 2531011 mod 2^32; each draw
+// returns (state >> 16) & 0x7FFF, so 0..32767). It is private to the library:
+// the host's srand/rand neither feed nor disturb it, so the same sequence of
+// calls gives the same tables on every platform. The first glow call seeds
+// it with 5 and draws 256 values; the noise tables draw from it without
+// seeding. Tables therefore depend on whether a glow ran before the first
+// noise call of the process.
+#ifndef KELRMASHADERS_H
+#define KELRMASHADERS_H
+
+#include "KELRmaShadersVersion.h"
+
+#if defined(_WIN32)
+#  if defined(KELRMASHADERS_BUILDING)
+#    define KELRMA_API __declspec(dllexport)
+#  else
+#    define KELRMA_API __declspec(dllimport)
+#  endif
+#else
+#  define KELRMA_API __attribute__((visibility("default")))
+#endif
+
+// ---------------------------------------------------------------------------
+// Records that cross the boundary
+// ---------------------------------------------------------------------------
+
+// An RGB colour, nominally in [0, 1]; nothing clamps it.
+struct Text3DRGB {
+    float r;
+    float g;
+    float b;
+};
+
+// One key of a five-key colour ramp. A position of exactly -1.0 disables it.
+struct ColorCursor {
+    Text3DRGB color;
+    float position;
+};
+
+// Axis of the vein textures. Passed as a 32-bit int: any value other than
+// 0 and 1 selects z.
+enum KELDirectionText3D : int {
+    KELDirectionX = 0,
+    KELDirectionY = 1,
+    KELDirectionZ = 2
+};
+
+// A pixel as the glow's pixel callbacks exchange it: exactly four floats.
+struct KELRgdGlowColor {
+    float r;
+    float g;
+    float b;
+    float a;
+};
+
+// printf-like progress reporter: called with the format
+// "  %5.1f%%    filtering glow image" and one double, the percentage done.
+typedef void (*GlowProgressCallback)(char const* const format, ...);
+// Polled before every column of each pass; non-zero asks the filter to stop.
+typedef int (*GlowInterruptCallback)();
+// Reads (as readPixel) or stores (as writePixel) pixel (x, y) of an image handle.
+typedef void (*GlowPixelCallback)(void* image, int x, int y, KELRgdGlowColor& pixel);
+
+// ---------------------------------------------------------------------------
+// Module frame
+// ---------------------------------------------------------------------------
+
+// Marker export: returns 1, always.
+extern "C" KELRMA_API int NORVANE_ZORB_INTERNAL_KELRmaShaders();
+
+// There is no wood texture: returns 0 at once, reads none of its arguments and
+// leaves the array behind the last one untouched.
+KELRMA_API int Wood(float const&, float const&, float const&, int const&, float const&,
+                    float const&, float const* const, float const* const, float* const);
+
+// ---------------------------------------------------------------------------
+// Scalar shaping functions
+// ---------------------------------------------------------------------------
+
+// Remainder of a by b: q = a / b in double, n = q truncated, r = a - n*b.
+// A negative r gets b added, so for b > 0 the result is in [0, b); for b < 0 a
+// negative r moves further from zero (Mod(-5, -3) == -5). Mod(a, 0) == 0.
+// Our choices: a or b infinite or not a number gives 0; a quotient beyond the
+// int range gives the exact remainder (fmod) with the same sign rule.
+KELRMA_API float Mod(float a, float b);
+
+// Greatest integer not above x. Our choices: saturates to INT_MIN / INT_MAX
+// outside the int range; not-a-number gives 0.
+KELRMA_API int Floor(float x);
+
+// 1 if threshold <= x, otherwise 0. Note the order: threshold first.
+KELRMA_API float Step(float threshold, float x);
+
+// lo if x < lo; otherwise hi if x > hi; otherwise x (lo is tested first).
+KELRMA_API float Clamp(float x, float lo, float hi);
+
+// x0 + (x1 - x0) * t, in double, no clamping of t. Note: t comes first.
+KELRMA_API float Lerp(float t, float x0, float x1);
+
+// x if t <= 0, y if t >= 1 (exactly), otherwise x*(1 - t) + y*t in double.
+KELRMA_API float MixFloat(float x, float y, float t);
+
+// MixFloat channel by channel: c0 if t <= 0, c1 if t >= 1.
+KELRMA_API Text3DRGB MixRGB(Text3DRGB c0, Text3DRGB c1, float t);
+
+// 0 if x < a; else 1 if x >= b; else t*t*(3 - 2t) with t = (x - a)/(b - a)
+// rounded to float and the cubic in double. a >= b gives a hard step at a.
+KELRMA_API float Smoothstep1(float a, float b, float x);
+
+// t*t*(3 - 2t) in double, for any t (no clamping): Smoothstep2(2) == -4.
+KELRMA_API float Smoothstep2(float t);
+
+// Smoothstep1(e0, e1, x) - Smoothstep1(e2, e3, x).
+KELRMA_API float Smoothpulse(float e0, float e1, float e2, float e3, float x);
+
+// Smoothpulse of Mod(x, period): a repeating pulse.
+KELRMA_API float SmoothpulseTrain(float e0, float e1, float e2, float e3, float period, float x);
+
+// 1 if d == 0; otherwise MixFloat(a, b, Smoothstep1(0.2f, 0.6f, c / d)).
+// The textures call Fadeout(value, 0, 1, featureSize).
+KELRMA_API float Fadeout(float a, float b, float c, float d);
+
+// sqrt(x*x + y*y + z*z): the sum in double rounded to float, then the root.
+KELRMA_API float Length(float x, float y, float z);
+
+// Scale (*px, *py) to unit length in place. A vector whose squared length is 0
+// (or vanishes in float) is left unchanged. Null pointers: nothing happens.
+KELRMA_API void Normalize2(float* px, float* py);
+
+// Scale (*px, *py, *pz) to unit length in place; as Normalize2.
+KELRMA_API void Normalize3(float* px, float* py, float* pz);
+
+// ---------------------------------------------------------------------------
+// Spline interpolation (uniform cardinal spline of tension 0.5)
+// ---------------------------------------------------------------------------
+// Argument order: x, count, knots. The n knots make n - 3 spans over [0, 1];
+// the curve runs from knots[1] at x = 0 to knots[n - 2] at x = 1; |x| is
+// clamped to 1. A negative x reads each span's window reversed (the curve is
+// mirrored inside every span). Fewer than four knots (or a null array) gives
+// 0 / black and reads nothing. Exactly four knots of one window are read per
+// call. Our choice: a not-a-number x is taken as 0.
+
+KELRMA_API float SplineFloat(float x, int count, float* knots);
+// Byte knots used at face value: the result is on the 0..255 scale.
+KELRMA_API float SplineUInt(float x, int count, unsigned char* knots);
+// Red, green and blue as three independent rows of knots.
+KELRMA_API Text3DRGB SplineRGB(float x, int count, Text3DRGB* knots);
+
+// ---------------------------------------------------------------------------
+// Colour-space conversions (hue in degrees)
+// ---------------------------------------------------------------------------
+// Inputs by value, results through references in the target model's order.
+
+// Hue wraps (any value); lightness is limited to [0, 1]; s == 0 gives grey L.
+KELRMA_API void HLStoRGB(float h, float l, float s, float& r, float& g, float& b);
+// Writes hue in [0, 360], lightness, saturation; a grey gives hue 0, sat 0.
+KELRMA_API void RGBtoHLS(float r, float g, float b, float& h, float& l, float& s);
+// s == 0 gives (v, v, v) for any hue. Hue 360 is taken as 0. A hue below 0 or
+// above 360 (or not a number) with s != 0 writes nothing.
+KELRMA_API void HSVtoRGB(float h, float s, float v, float& r, float& g, float& b);
+// Writes hue in [0, 360], saturation, value; black and greys give hue 0.
+KELRMA_API void RGBtoHSV(float r, float g, float b, float& h, float& s, float& v);
+
+// ---------------------------------------------------------------------------
+// Colour ramp
+// ---------------------------------------------------------------------------
+
+// Colour at pos of a ramp of exactly five keys (read in array order, never
+// sorted; keys at position -1.0 are skipped). pos is blended linearly between
+// the enabled key before it and the first enabled key at or above it.
+// pos outside [0, 1] (or not a number): the first enabled key's colour.
+// Our choices for pos inside [0, 1]: below every enabled key, the first
+// enabled key's colour; above every enabled key, the last enabled key's (in
+// array order); no enabled key, black. A key whose position is not a number
+// is treated as disabled. A null ramp gives black.
+KELRMA_API Text3DRGB ComputeRampColor(float pos, ColorCursor const* const keys);
+
+// ---------------------------------------------------------------------------
+// Lattice noise
+// ---------------------------------------------------------------------------
+
+KELRMA_API float VNoise(int dimension, float x, float y, float z);
+KELRMA_API float NormalizeVNoise(int dimension, float x, float y, float z);
+KELRMA_API float GNoise(int dimension, float x, float y, float z);
+KELRMA_API float NormalizeGNoise(int dimension, float x, float y, float z);
+KELRMA_API float Fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
+                     float gain);
+KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octaves,
+                            float lacunarity, float gain);
+
+// ---------------------------------------------------------------------------
+// Solid textures
+// ---------------------------------------------------------------------------
+
+KELRMA_API Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
+                                float const& tileHeight, float const& jointWidth,
+                                float const& jointHeight, float const& rowOffset,
+                                float const& filterWidth, Text3DRGB jointColor,
+                                Text3DRGB tile1, float ignored, Text3DRGB tile2, float tile2Flag,
+                                Text3DRGB tile3, float tile3Flag, Text3DRGB tile4,
+                                float tile4Flag);
+
+KELRMA_API Text3DRGB MarbleShader(int dimension, float x, float y, float z,
+                                  unsigned char const& turbulence, float octaves,
+                                  float lacunarity, float gain, float featureSize, Text3DRGB c0,
+                                  float p0, Text3DRGB c1, float p1, Text3DRGB c2, float p2,
+                                  Text3DRGB c3, float p3, Text3DRGB c4, float p4);
+
+KELRMA_API Text3DRGB Rock(int dimension, float x, float y, float z, unsigned char turbulence,
+                          float octaves, float lacunarity, float gain, float featureSize,
+                          Text3DRGB first, Text3DRGB second);
+
+KELRMA_API Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, float x, float y,
+                                 float z, int turbulence, float warp, float octaves,
+                                 float lacunarity, float gain, float featureSize, Text3DRGB c0,
+                                 float p0, Text3DRGB c1, float p1, Text3DRGB c2, float p2,
+                                 Text3DRGB c3, float p3, Text3DRGB c4, float p4);
+
+KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
+                                               float x, float y, float z, int turbulence,
+                                               float warp, float octaves, float lacunarity,
+                                               float gain, float featureSize,
+                                               Text3DRGB background, float unused, Text3DRGB vein1,
+                                               float halfWidth1, Text3DRGB vein2,
+                                               float halfWidth2, Text3DRGB vein3,
+                                               float halfWidth3, Text3DRGB vein4,
+                                               float halfWidth4);
+
+// ---------------------------------------------------------------------------
+// Glow filter
+// ---------------------------------------------------------------------------
+
+KELRMA_API int Glow(float* source, float* destination, int width, int height, float threshold,
+                    float size, float intensity, float hue, float saturation, int useHLS,
+                    float ringIntensity, float ringWidth, float rayLength, float rayRegularity);
+
+KELRMA_API int Glow(void* source, void* destination, int width, int height, float threshold,
+                    float size, float intensity, float hue, float saturation, int useHLS,
+                    float ringIntensity, float ringWidth, float rayLength, float rayRegularity,
+                    GlowProgressCallback progress, GlowInterruptCallback interrupt,
+                    GlowPixelCallback readPixel, GlowPixelCallback writePixel);
+
+#endif  // KELRMASHADERS_H

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, tests, tool and bench need, when any
+# is missing. As root it runs apt-get; otherwise it prints the command to run.
+set -euo pipefail
+
+packages=(
+  cmake g++ pkg-config
+  libpng-dev libopenexr-dev libcli11-dev   # the kelrma preview tool
+  libstb-dev libnoise-dev                  # the comparison benchmarks
+  clang libclang-rt-14-dev                 # fuzzing and sanitizers
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Install them with:  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "${missing[@]}"
