@@ -118,6 +118,14 @@ void on_write(void* image, int x, int y, KELRgdGlowColor& px) {
     g.log.push_back("write " + std::to_string(x) + " " + std::to_string(y));
 }
 
+// memcmp and memcpy want non-null pointers even for no bytes.
+bool same_floats(const float* a, const float* b, std::size_t count) {
+    return count == 0 || std::memcmp(a, b, count * sizeof(float)) == 0;
+}
+void copy_floats(float* to, const float* from, std::size_t count) {
+    if (count != 0) std::memcpy(to, from, count * sizeof(float));
+}
+
 struct Params {
     int width, height;
     float threshold, size, intensity, hue, saturation;
@@ -153,8 +161,8 @@ Outcome run(const Params& p, const std::vector<float>& sourceInit,
             const std::vector<float>& destinationInit) {
     const std::size_t count = sourceInit.size();
     GuardedArray src(count), dst(count);
-    std::memcpy(src.data(), sourceInit.data(), count * sizeof(float));
-    std::memcpy(dst.data(), destinationInit.data(), count * sizeof(float));
+    copy_floats(src.data(), sourceInit.data(), count);
+    copy_floats(dst.data(), destinationInit.data(), count);
     float* const srcPixels = src.data();
     float* const dstPixels = p.inPlace ? src.data() : dst.data();
 
@@ -195,13 +203,13 @@ Outcome run(const Params& p, const std::vector<float>& sourceInit,
     KEL_FUZZ_CHECK(result == 0);
     KEL_FUZZ_CHECK(src.guards_intact() && dst.guards_intact());
     if (!p.inPlace)
-        KEL_FUZZ_CHECK(std::memcmp(src.data(), sourceInit.data(), count * sizeof(float)) == 0);
+        KEL_FUZZ_CHECK(same_floats(src.data(), sourceInit.data(), count));
 
     const bool refused = refused_for_size(p) || p.nullSource || p.nullDestination;
     const std::vector<float>& before = p.inPlace ? sourceInit : destinationInit;
     if (refused) {
         KEL_FUZZ_CHECK(g.log.empty());
-        KEL_FUZZ_CHECK(std::memcmp(dstPixels, before.data(), count * sizeof(float)) == 0);
+        KEL_FUZZ_CHECK(same_floats(dstPixels, before.data(), count));
     }
     Outcome out;
     out.destination.assign(dstPixels, dstPixels + count);
@@ -258,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome second = run(p, source, destination);
     KEL_FUZZ_CHECK(first.log == second.log);
     KEL_FUZZ_CHECK(first.destination.size() == second.destination.size());
-    KEL_FUZZ_CHECK(std::memcmp(first.destination.data(), second.destination.data(),
-                               first.destination.size() * sizeof(float)) == 0);
+    KEL_FUZZ_CHECK(same_floats(first.destination.data(), second.destination.data(),
+                               first.destination.size()));
     return 0;
 }
