@@ -7,13 +7,23 @@
 
 namespace kel {
 
-// One RGB channel of an HLS colour. The hue wraps with a double truncation,
-// which equals the integer truncation wherever that is defined and stays
-// defined for huge or non-finite hues (those end as m1).
+// One RGB channel of an HLS colour. The hue wraps with a truncated turn count
+// k; while k fits an int this is the integer truncation, bit for bit. Beyond
+// that (|h| above about 7.7e11) h - 360*k in double is no longer the wrapped
+// hue (it gave channels like -6e20), so such hues wrap exactly with fmod.
+// A non-finite hue wraps to NaN, which ends as m1.
 inline float hls_channel(float m1, float m2, float h) {
     constexpr double inv360 = 1.0 / 360.0;
-    const double k = h >= 0.0f ? std::trunc(h * inv360) : std::trunc(h * inv360 - 1.0);
-    const float hh = static_cast<float>(h - 360.0 * k);
+    const double q = h * inv360;
+    float hh;
+    if (q > -2147483648.0 && q < 2147483648.0) {
+        const double k = h >= 0.0f ? std::trunc(q) : std::trunc(q - 1.0);
+        hh = static_cast<float>(h - 360.0 * k);
+    } else {
+        double w = std::fmod(static_cast<double>(h), 360.0);
+        if (w < 0.0) w += 360.0;
+        hh = static_cast<float>(w);
+    }
     constexpr double inv60 = 1.0 / 60.0;
     if (hh < 60.0f) return static_cast<float>(m1 + (static_cast<double>(m2) - m1) * hh * inv60);
     if (hh < 180.0f) return m2;
