@@ -25,10 +25,8 @@ struct Triple {
 
 float oracle_hls_channel(float m1, float m2, float h) {
     int k;
-    if (h >= 0.0f)
-        k = static_cast<int>(static_cast<double>(h) * (1.0 / 360.0));
-    else
-        k = static_cast<int>(static_cast<double>(h) * (1.0 / 360.0) - 1.0);
+    if (h >= 0.0f) k = static_cast<int>(static_cast<double>(h) * (1.0 / 360.0));
+    else k = static_cast<int>(static_cast<double>(h) * (1.0 / 360.0) - 1.0);
     const float hh = static_cast<float>(static_cast<double>(h) - 360.0 * k);
     const double dm1 = m1, dm2 = m2, dhh = hh;
     if (hh < 60.0f) return static_cast<float>(dm1 + (dm2 - dm1) * dhh * (1.0 / 60.0));
@@ -42,8 +40,7 @@ Triple oracle_hls_to_rgb(float h, float l, float s) {
     if (l >= 1.0f) L = 1.0f;
     if (l <= 0.0f) L = 0.0f;
     float m2;
-    if (L <= 0.5f)
-        m2 = static_cast<float>(static_cast<double>(L) * (1.0 + static_cast<double>(s)));
+    if (L <= 0.5f) m2 = static_cast<float>(static_cast<double>(L) * (1.0 + static_cast<double>(s)));
     else
         m2 = static_cast<float>(static_cast<double>(L) + static_cast<double>(s) -
                                 static_cast<double>(L) * static_cast<double>(s));
@@ -58,12 +55,10 @@ Triple oracle_hls_to_rgb(float h, float l, float s) {
 // Step 5 of the RGB-to-HLS conversion, shared by RGB-to-HSV.
 float oracle_hue(float r, float g, float b, float mx, float d) {
     double h;
-    if (r == mx)
-        h = (static_cast<double>(g) - static_cast<double>(b)) / static_cast<double>(d);
+    if (r == mx) h = (static_cast<double>(g) - static_cast<double>(b)) / static_cast<double>(d);
     else if (g == mx)
         h = 2.0 + (static_cast<double>(b) - static_cast<double>(r)) / static_cast<double>(d);
-    else
-        h = 4.0 + (static_cast<double>(r) - static_cast<double>(g)) / static_cast<double>(d);
+    else h = 4.0 + (static_cast<double>(r) - static_cast<double>(g)) / static_cast<double>(d);
     float hf = static_cast<float>(h);
     hf = static_cast<float>(static_cast<double>(hf) * 60.0);
     if (hf < 0.0f) hf = static_cast<float>(static_cast<double>(hf) + 360.0);
@@ -86,10 +81,8 @@ Triple oracle_rgb_to_hls(float r, float g, float b) {
     const float l = static_cast<float>((static_cast<double>(mx) + static_cast<double>(mn)) * 0.5);
     if (mx == mn) return {0.0f, l, 0.0f};
     float s;
-    if (l <= 0.5f)
-        s = static_cast<float>(d / (static_cast<double>(mx) + static_cast<double>(mn)));
-    else
-        s = static_cast<float>(d / (2.0 - static_cast<double>(mx) - static_cast<double>(mn)));
+    if (l <= 0.5f) s = static_cast<float>(d / (static_cast<double>(mx) + static_cast<double>(mn)));
+    else s = static_cast<float>(d / (2.0 - static_cast<double>(mx) - static_cast<double>(mn)));
     return {oracle_hue(r, g, b, mx, d), l, s};
 }
 
@@ -108,6 +101,7 @@ void oracle_hsv_to_rgb(float h, float s, float v, Triple& out) {
     const float p = static_cast<float>(dv * (1.0 - ds));
     const float q = static_cast<float>(dv * (1.0 - ds * dF));
     const float t = static_cast<float>(dv * (1.0 - ds * (1.0 - dF)));
+    // clang-format off
     switch (i) {
         case 0: out = {v, t, p}; break;
         case 1: out = {q, v, p}; break;
@@ -117,6 +111,7 @@ void oracle_hsv_to_rgb(float h, float s, float v, Triple& out) {
         case 5: out = {v, p, q}; break;
         default: break;
     }
+    // clang-format on
 }
 
 Triple oracle_rgb_to_hsv(float r, float g, float b) {
@@ -158,12 +153,12 @@ void expect_cases(const char* name, Triple (*f)(float, float, float), const Case
                   const Case* end) {
     for (const Case* c = begin; c != end; ++c) {
         const Triple got = f(c->in.a, c->in.b, c->in.c);
-        EXPECT_FLOAT_EQ(got.a, c->want.a) << name << "(" << c->in.a << ", " << c->in.b << ", "
-                                          << c->in.c << ")";
-        EXPECT_FLOAT_EQ(got.b, c->want.b) << name << "(" << c->in.a << ", " << c->in.b << ", "
-                                          << c->in.c << ")";
-        EXPECT_FLOAT_EQ(got.c, c->want.c) << name << "(" << c->in.a << ", " << c->in.b << ", "
-                                          << c->in.c << ")";
+        EXPECT_FLOAT_EQ(got.a, c->want.a)
+            << name << "(" << c->in.a << ", " << c->in.b << ", " << c->in.c << ")";
+        EXPECT_FLOAT_EQ(got.b, c->want.b)
+            << name << "(" << c->in.a << ", " << c->in.b << ", " << c->in.c << ")";
+        EXPECT_FLOAT_EQ(got.c, c->want.c)
+            << name << "(" << c->in.a << ", " << c->in.b << ", " << c->in.c << ")";
     }
 }
 
@@ -190,11 +185,16 @@ TEST(Color, HLStoRGBEdgeCases) {
 
 TEST(Color, RGBtoHLSEdgeCases) {
     const Case cases[] = {
-        {{1, 0, 0}, {0, 0.5f, 1}},       {{0, 1, 0}, {120, 0.5f, 1}},
-        {{0, 0, 1}, {240, 0.5f, 1}},     {{1, 0, 1}, {300, 0.5f, 1}},
-        {{1, 1, 0}, {60, 0.5f, 1}},      {{0, 1, 1}, {180, 0.5f, 1}},
-        {{0.5f, 0.5f, 0.5f}, {0, 0.5f, 0}}, {{1, 1, 1}, {0, 1, 0}},
-        {{0, 0, 0}, {0, 0, 0}},          {{0.75f, 0.25f, 0.25f}, {0, 0.5f, 0.5f}},
+        {{1, 0, 0}, {0, 0.5f, 1}},
+        {{0, 1, 0}, {120, 0.5f, 1}},
+        {{0, 0, 1}, {240, 0.5f, 1}},
+        {{1, 0, 1}, {300, 0.5f, 1}},
+        {{1, 1, 0}, {60, 0.5f, 1}},
+        {{0, 1, 1}, {180, 0.5f, 1}},
+        {{0.5f, 0.5f, 0.5f}, {0, 0.5f, 0}},
+        {{1, 1, 1}, {0, 1, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{0.75f, 0.25f, 0.25f}, {0, 0.5f, 0.5f}},
     };
     expect_cases("RGBtoHLS", rgb_to_hls, std::begin(cases), std::end(cases));
 }
@@ -317,15 +317,13 @@ TEST(ColorRoundTrip, RGBtoHSVtoRGB) {
 // ---------------------------------------------------------------------------
 // Bit for bit against the oracles over random inputs.
 
-void expect_same(const Triple& got, const Triple& want, const char* what, float x, float y,
-                 float z, int& failures) {
-    if (bits(got.a) == bits(want.a) && bits(got.b) == bits(want.b) &&
-        bits(got.c) == bits(want.c))
+void expect_same(const Triple& got, const Triple& want, const char* what, float x, float y, float z,
+                 int& failures) {
+    if (bits(got.a) == bits(want.a) && bits(got.b) == bits(want.b) && bits(got.c) == bits(want.c))
         return;
     ++failures;
-    ADD_FAILURE() << what << "(" << x << ", " << y << ", " << z << "): (" << got.a << ", "
-                  << got.b << ", " << got.c << ") vs (" << want.a << ", " << want.b << ", "
-                  << want.c << ")";
+    ADD_FAILURE() << what << "(" << x << ", " << y << ", " << z << "): (" << got.a << ", " << got.b
+                  << ", " << got.c << ") vs (" << want.a << ", " << want.b << ", " << want.c << ")";
 }
 
 TEST(ColorOracle, AllFourConversions) {
@@ -336,16 +334,13 @@ TEST(ColorOracle, AllFourConversions) {
         const float h = i % 10 == 0 ? 120.0f * rnd.integer(-6, 6) : rnd(-800, 800);
         const float l = rnd(-0.1f, 1.1f);
         const float s = i % 20 == 0 ? 0.0f : rnd(0, 1);
-        expect_same(hls_to_rgb(h, l, s), oracle_hls_to_rgb(h, l, s), "HLStoRGB", h, l, s,
-                    failures);
+        expect_same(hls_to_rgb(h, l, s), oracle_hls_to_rgb(h, l, s), "HLStoRGB", h, l, s, failures);
 
         float r = rnd(0, 1), g = rnd(0, 1), b = rnd(0, 1);
         if (i % 10 == 0) g = r;  // ties
         if (i % 15 == 0) b = r;
-        expect_same(rgb_to_hls(r, g, b), oracle_rgb_to_hls(r, g, b), "RGBtoHLS", r, g, b,
-                    failures);
-        expect_same(rgb_to_hsv(r, g, b), oracle_rgb_to_hsv(r, g, b), "RGBtoHSV", r, g, b,
-                    failures);
+        expect_same(rgb_to_hls(r, g, b), oracle_rgb_to_hls(r, g, b), "RGBtoHLS", r, g, b, failures);
+        expect_same(rgb_to_hsv(r, g, b), oracle_rgb_to_hsv(r, g, b), "RGBtoHSV", r, g, b, failures);
 
         // HSV: hues a little outside [0, 360] too, where nothing is written.
         const float hv = i % 10 == 0 ? 60.0f * rnd.integer(0, 6) : rnd(-20, 380);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -159,10 +160,9 @@ TEST(RampOracle, RandomRamps) {
         }
         // Sorted in half the ramps, the way textures build them.
         if (i % 2 == 0)
-            std::sort(std::begin(keys), std::end(keys),
-                      [](const ColorCursor& a, const ColorCursor& b) {
-                          return a.position < b.position;
-                      });
+            std::sort(
+                std::begin(keys), std::end(keys),
+                [](const ColorCursor& a, const ColorCursor& b) { return a.position < b.position; });
         float pos = rnd(-0.1f, 1.1f);
         if (i % 7 == 0) pos = keys[rnd.integer(0, 4)].position;  // exactly on a key
         const Text3DRGB got = ComputeRampColor(pos, keys);

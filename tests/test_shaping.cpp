@@ -6,7 +6,11 @@
 
 #include <climits>
 #include <cmath>
+#include <initializer_list>
+#include <iomanip>
 #include <limits>
+#include <sstream>
+#include <utility>
 
 #include "test_util.h"
 
@@ -62,17 +66,17 @@ float oracle_fadeout(float a, float b, float c, float d) {
     return oracle_mix(a, b, oracle_smoothstep1(0.2f, 0.6f, k));
 }
 
-// Runs a comparison over random inputs and stops after a few failures so that
-// one wrong rounding point does not flood the log.
-#define EXPECT_SAME_BITS(actual, expected, inputs)                                        \
-    do {                                                                                  \
-        const float got_ = (actual);                                                      \
-        const float want_ = (expected);                                                   \
-        if (bits(got_) != bits(want_)) {                                                  \
-            ADD_FAILURE() << "got " << got_ << " want " << want_ << " for " << inputs;   \
-            if (++failures > 5) return;                                                   \
-        }                                                                                 \
-    } while (0)
+// Compares bit patterns and reports the inputs; the oracle loops stop after
+// a few failures so that one wrong rounding point does not flood the log.
+void expect_same(float got, float want, std::initializer_list<float> inputs, int& failures) {
+    if (bits(got) == bits(want)) return;
+    ++failures;
+    std::ostringstream in;
+    in << std::setprecision(9);
+    for (float x : inputs) in << x << " ";
+    ADD_FAILURE() << std::setprecision(9) << "got " << got << " want " << want << " for "
+                  << in.str();
+}
 
 // ---------------------------------------------------------------------------
 // Edge cases with exact results.
@@ -140,11 +144,24 @@ TEST(Shaping, FloorEdgeCases) {
         float x;
         int want;
     } cases[] = {
-        {2.5f, 2}, {-2.5f, -3}, {-2.0f, -2}, {-0.1f, -1}, {-0.0f, 0}, {0.0f, 0}, {3.0f, 3},
-        {-1e-45f, -1}, {2147483520.0f, 2147483520}, {-2147483648.0f, INT_MIN},
+        {2.5f, 2},
+        {-2.5f, -3},
+        {-2.0f, -2},
+        {-0.1f, -1},
+        {-0.0f, 0},
+        {0.0f, 0},
+        {3.0f, 3},
+        {-1e-45f, -1},
+        {2147483520.0f, 2147483520},
+        {-2147483648.0f, INT_MIN},
         // Our choices: saturation outside the int range, 0 for not-a-number.
-        {2147483648.0f, INT_MAX}, {3e9f, INT_MAX}, {kInf, INT_MAX}, {-3e9f, INT_MIN},
-        {-kInf, INT_MIN}, {kNaN, 0}, {-kNaN, 0},
+        {2147483648.0f, INT_MAX},
+        {3e9f, INT_MAX},
+        {kInf, INT_MAX},
+        {-3e9f, INT_MIN},
+        {-kInf, INT_MIN},
+        {kNaN, 0},
+        {-kNaN, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(Floor(c.x), c.want) << "Floor(" << c.x << ")";
 }
@@ -157,11 +174,15 @@ TEST(Shaping, ModOutsideTheIntRangeAndNonFinite) {
         float a, b, want;
     } cases[] = {
         {big, 3, 1},
-        {-big, 3, 2},    // remainder -1, moved up by b
-        {big, -3, 1},    // non-negative remainder kept
-        {-big, -3, -4},  // remainder -1, b added: further from zero
+        // Remainder -1, moved up by b.
+        {-big, 3, 2},
+        // A non-negative remainder is kept for b < 0 ...
+        {big, -3, 1},
+        // ... and a negative one gets b added: further from zero.
+        {-big, -3, -4},
         {3, 0x1p-100f, 0},
-        {0x1p31f * 3, 3, 0},  // quotient exactly 2^31: just outside
+        // The quotient is exactly 2^31, just outside the int range.
+        {0x1p31f * 3, 3, 0},
         {kInf, 3, 0},
         {-kInf, 3, 0},
         {3, kInf, 0},
@@ -259,12 +280,12 @@ TEST(Shaping, Normalize) {
 TEST(ShapingOracle, Mod) {
     kel_test::Floats rnd(1);
     int failures = 0;
-    for (int i = 0; i < kel_test::kOracleSamples; ++i) {
+    for (int i = 0; i < kel_test::kOracleSamples && failures <= 5; ++i) {
         const float a = rnd(-1000, 1000);
         // Mostly ordinary divisors, some tiny ones for large quotients.
         float b = i % 4 == 0 ? rnd(1e-4f, 0.01f) * (i % 8 == 0 ? -1.0f : 1.0f) : rnd(-50, 50);
         if (i % 97 == 0) b = 0;
-        EXPECT_SAME_BITS(Mod(a, b), oracle_mod(a, b), a << ", " << b);
+        expect_same(Mod(a, b), oracle_mod(a, b), {a, b}, failures);
     }
 }
 
@@ -279,31 +300,45 @@ TEST(ShapingOracle, ModIsInRangeForPositiveDivisors) {
     }
 }
 
+// Quotients on both sides of the int limits: the in-range and the exact paths
+// meet there, and neither may convert an out-of-range double to int.
+TEST(ShapingOracle, ModNearTheIntLimits) {
+    kel_test::Floats rnd(6);
+    for (int i = 0; i < kel_test::kOracleSamples; ++i) {
+        const float b = rnd(0.25f, 8.0f);
+        const double q = (i % 2 ? 2147483648.0 : -2147483648.0) + rnd(-300.0f, 300.0f);
+        const float a = static_cast<float>(q * b);
+        const float m = Mod(a, b);
+        ASSERT_GE(m, 0.0f) << a << ", " << b;
+        ASSERT_LE(m, b) << a << ", " << b;
+        const float mn = Mod(a, -b);
+        ASSERT_GT(mn, -2 * b) << a << ", " << -b;
+        ASSERT_LT(mn, b) << a << ", " << -b;
+    }
+}
+
 TEST(ShapingOracle, LerpMixSmoothstepsFadeout) {
     kel_test::Floats rnd(3);
     int failures = 0;
-    for (int i = 0; i < kel_test::kOracleSamples; ++i) {
+    for (int i = 0; i < kel_test::kOracleSamples && failures <= 5; ++i) {
         const float t = rnd(-2, 2);
         const float x0 = rnd(-100, 100);
         const float x1 = rnd(-100, 100);
-        EXPECT_SAME_BITS(Lerp(t, x0, x1), oracle_lerp(t, x0, x1), t << ", " << x0 << ", " << x1);
+        expect_same(Lerp(t, x0, x1), oracle_lerp(t, x0, x1), {t, x0, x1}, failures);
 
         const float mt = rnd(-0.25f, 1.25f);
-        EXPECT_SAME_BITS(MixFloat(x0, x1, mt), oracle_mix(x0, x1, mt),
-                         x0 << ", " << x1 << ", " << mt);
+        expect_same(MixFloat(x0, x1, mt), oracle_mix(x0, x1, mt), {x0, x1, mt}, failures);
 
-        EXPECT_SAME_BITS(Smoothstep2(t), oracle_cubic(t), t);
+        expect_same(Smoothstep2(t), oracle_cubic(t), {t}, failures);
 
         // Mostly a < b with x around the interval, where the cubic is taken.
         float a = rnd(-2, 2), b = rnd(-2, 2);
         if (i % 8 != 0 && a > b) std::swap(a, b);
         const float x = rnd(a < b ? a - 0.2f : b - 0.2f, a < b ? b + 0.2f : a + 0.2f);
-        EXPECT_SAME_BITS(Smoothstep1(a, b, x), oracle_smoothstep1(a, b, x),
-                         a << ", " << b << ", " << x);
+        expect_same(Smoothstep1(a, b, x), oracle_smoothstep1(a, b, x), {a, b, x}, failures);
 
         const float c = rnd(0, 1), d = rnd(-0.5f, 6);
-        EXPECT_SAME_BITS(Fadeout(x0, x1, c, d), oracle_fadeout(x0, x1, c, d),
-                         x0 << ", " << x1 << ", " << c << ", " << d);
+        expect_same(Fadeout(x0, x1, c, d), oracle_fadeout(x0, x1, c, d), {x0, x1, c, d}, failures);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -169,8 +170,8 @@ TEST(Spline, NonFiniteXReadsOnlyTheKnots) {
             EXPECT_EQ(v.g, c[1].g);
             EXPECT_EQ(v.b, c[1].b);
         }
-        for (float x : {kInf, -kInf, 1e30f, -1e30f, 1.0f, -1.0f, 0.9999999f, -0.9999999f,
-                        1e-45f, -1e-45f}) {
+        for (float x :
+             {kInf, -kInf, 1e30f, -1e30f, 1.0f, -1.0f, 0.9999999f, -0.9999999f, 1e-45f, -1e-45f}) {
             EXPECT_FALSE(std::isnan(SplineFloat(x, n, f))) << "n = " << n << ", x = " << x;
             EXPECT_FALSE(std::isnan(SplineRGB(x, n, c).g)) << "n = " << n << ", x = " << x;
         }

@@ -37,7 +37,8 @@ inline void hls_to_rgb(float h, float l, float s, float& r, float& g, float& b) 
     if (l >= 1.0f) L = 1.0f;
     else if (l <= 0.0f) L = 0.0f;
     const double Ld = L;
-    const float m2 = L <= 0.5f ? static_cast<float>(Ld * (1.0 + s)) : static_cast<float>(Ld + s - Ld * s);
+    const float m2 =
+        L <= 0.5f ? static_cast<float>(Ld * (1.0 + s)) : static_cast<float>(Ld + s - Ld * s);
     const float m1 = static_cast<float>(2.0 * Ld - m2);
     if (s == 0.0f) {
         r = g = b = L;
@@ -90,6 +91,7 @@ inline void hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b) 
     const float p = static_cast<float>(vd * (1.0 - s));
     const float q = static_cast<float>(vd * (1.0 - static_cast<double>(s) * F));
     const float t = static_cast<float>(vd * (1.0 - static_cast<double>(s) * (1.0 - F)));
+    // clang-format off
     switch (i) {
         case 0: r = v; g = t; b = p; break;
         case 1: r = q; g = v; b = p; break;
@@ -98,6 +100,7 @@ inline void hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b) 
         case 4: r = t; g = p; b = v; break;
         default: r = v; g = p; b = q; break;
     }
+    // clang-format on
 }
 
 inline void rgb_to_hsv(float r, float g, float b, float& h, float& s, float& v) {
