@@ -9,8 +9,9 @@ namespace kel {
 
 // One RGB channel of an HLS colour. The hue wraps with a truncated turn count
 // k; while k fits an int this is the integer truncation, bit for bit. Beyond
-// that (|h| above about 7.7e11) h - 360*k in double is no longer the wrapped
-// hue (it gave channels like -6e20), so such hues wrap exactly with fmod.
+// that (|h| above about 7.7e11) h - 360*k in double can land far outside
+// [0, 360) and push a channel far beyond m1..m2, so such hues wrap exactly
+// with fmod.
 // A non-finite hue wraps to NaN, which ends as m1.
 inline float hls_channel(float m1, float m2, float h) {
     constexpr double inv360 = 1.0 / 360.0;
