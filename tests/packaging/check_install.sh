@@ -144,7 +144,8 @@ run_find_package() {
     "$work/build/consumer" || fail "the find_package consumer's checks failed"
 
     # SameMajorVersion: any request of our major up to our version is served,
-    # anything else is refused.
+    # anything else is refused. The probe names the package directory itself
+    # (a project without languages does not search multiarch directories).
     local major=${KELRMA_VERSION%%.*} rest minor want found
     rest=${KELRMA_VERSION#*.}
     minor=${rest%%.*}
@@ -159,8 +160,7 @@ PROBE
                 $([ "$major" -gt 0 ] && echo "$((major - 1))"); do
         rm -rf "$work/probe-build"
         found=$("$CMAKE_COMMAND" -S "$work/probe" -B "$work/probe-build" -DWANT="$want" \
-                -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-                -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF |
+                -DKELRmaShaders_DIR="$libdir/cmake/KELRmaShaders" |
                 sed -n 's/^-- probe found=//p')
         case $want in
             "$major" | "$major.0" | "$KELRMA_VERSION")
