@@ -12,6 +12,8 @@
 # Environment (set by tests/CMakeLists.txt): CMAKE_COMMAND, CPACK_COMMAND, CXX,
 # PKG_CONFIG, KELRMA_SOURCE_DIR, KELRMA_BUILD_DIR, KELRMA_STAGE, KELRMA_LIBDIR,
 # KELRMA_INCLUDEDIR, KELRMA_BINDIR, KELRMA_VERSION, KELRMA_SOVERSION, KELRMA_EXPORTS.
+# "A && B || fail" below means: fail unless both hold.
+# shellcheck disable=SC2015
 set -euo pipefail
 
 mode=${1:?usage: check_install.sh install|find-package|pkg-config|exports|deb}
@@ -235,7 +237,7 @@ run_deb() {
     [ "$v" = "$KELRMA_VERSION" ] || fail "package version $v, not $KELRMA_VERSION"
     depends=$(dpkg-deb -f "$deb" Depends)
     local names
-    names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+    names=$(sed 's/[,|]/\n/g' <<<"$depends" | awk '{ print $1 }')
     for p in libc6 libstdc++6; do
         grep -qxF "$p" <<<"$names" || fail "Depends lacks $p: $depends"
     done
