@@ -237,7 +237,7 @@ run_deb() {
     [ "$v" = "$KELRMA_VERSION" ] || fail "package version $v, not $KELRMA_VERSION"
     depends=$(dpkg-deb -f "$deb" Depends)
     local names
-    names=$(sed 's/[,|]/\n/g' <<<"$depends" | awk '{ print $1 }')
+    names=$(awk -F '[,|]' '{ for (i = 1; i <= NF; ++i) { split($i, w, " "); print w[1] } }' <<<"$depends")
     for p in libc6 libstdc++6; do
         grep -qxF "$p" <<<"$names" || fail "Depends lacks $p: $depends"
     done
