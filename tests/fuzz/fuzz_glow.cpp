@@ -136,9 +136,11 @@ struct Params {
     std::uint64_t interruptAnswers;
 };
 
-// A side: mostly 0..64; now and then negative (always refused).
+// A side: mostly 0..16 (fast to filter, so the fuzzer gets many runs), else
+// up to 64; now and then negative (always refused).
 int side(kelfuzz::Input& in) {
     const std::uint8_t tag = in.byte();
+    if (tag < 160) return in.byte() % 17;
     if (tag < 240) return in.byte() % 65;
     return -1 - static_cast<int>(in.u32() % 2147483647u);
 }
@@ -260,6 +262,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state ^= state << 13, state ^= state >> 17, state ^= state << 5;
         source[i] = palette[state & 7];
         destination[i] = static_cast<float>(i) * -0.25f;  // what "untouched" looks like
+    }
+
+    // Each glow source scatters n x n kernel cells. Inputs beyond a budget
+    // (a fully lit 64 x 64 image with a 65-wide kernel takes about a second
+    // under the sanitizers) are skipped: they run the same loops as smaller
+    // ones and would starve the fuzzer of runs.
+    if (!refused_for_size(p) && pixels > 0) {
+        const int m = p.width < p.height ? p.width : p.height;
+        const float s = static_cast<float>(static_cast<double>(m) * p.size);
+        const int k = static_cast<double>(s) >= m ? m : static_cast<int>(s);
+        const long n = 2 * (k / 2) + 1;
+        long sources = 0;
+        for (std::size_t i = 0; i < pixels; ++i)
+            sources += source[4 * i] >= p.threshold || source[4 * i + 1] >= p.threshold ||
+                       source[4 * i + 2] >= p.threshold;
+        if (sources * n * n > (1L << 21)) return 0;
     }
 
     const Outcome first = run(p, source, destination);

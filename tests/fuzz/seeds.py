@@ -100,7 +100,7 @@ seeds['textures'] = {
 def glow(mode, callbacks, answers, w, h, threshold=1.0, size=0.5, intensity=0.3, hue=30,
          saturation=0.6, use_hls=0, ring=0.4, ring_width=0.5, ray_length=0.3, regularity=0.5,
          palette=(0, 0.25, 0.5, 1, 1.5, 2, 0.1, 0.9), seed=12345):
-    return (b(mode) + b(callbacks) + struct.pack('>Q', answers) + bytes([0, w]) + bytes([0, h]) +
+    return (b(mode) + b(callbacks) + struct.pack('>Q', answers) + bytes([0 if w <= 16 else 200, w]) + bytes([0 if h <= 16 else 200, h]) +
             floats(threshold, size, intensity, hue, saturation) + i(-1, use_hls) +
             floats(ring, ring_width, ray_length, regularity) + floats(*palette) + u32(seed))
 
@@ -117,7 +117,8 @@ seeds['glow'] = {
     'empty': glow(1, 15, 0, 0, 0),
     'negative_size': glow(1, 15, 0, 8, 8, size=-1),
     'null_source': glow(4, 0, 0, 8, 8),
-    'large_kernel': glow(0, 0, 0, 64, 64, size=2, threshold=1.9),
+    'large_kernel': glow(0, 0, 0, 64, 20, size=2, threshold=1.9),
+    'large_image': glow(1, 15, 0, 64, 64, size=0.25, threshold=1.9),
 }
 
 for target, files in seeds.items():
