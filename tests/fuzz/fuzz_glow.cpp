@@ -8,7 +8,8 @@
 // Properties for every input: the same destination bits and the same
 // callback sequence twice; the source is never written; a refused call
 // writes nothing and calls no callback; the interrupt is polled at most once
-// per column of each pass plus once at the closing.
+// per column of each pass plus once at the closing; without an interrupt the
+// callback overload's result equals the array overload's, bit for bit.
 #include <KELRmaShaders.h>
 
 #include <cstdarg>
@@ -286,5 +287,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KEL_FUZZ_CHECK(first.destination.size() == second.destination.size());
     KEL_FUZZ_CHECK(same_floats(first.destination.data(), second.destination.data(),
                                first.destination.size()));
+
+    // Without an interrupt the callback overload, whichever pixel callbacks
+    // it has, gives the very bits of the array overload.
+    if (p.callbackForm && !p.interrupt) {
+        Params arrays = p;
+        arrays.callbackForm = false;
+        const Outcome plain = run(arrays, source, destination);
+        KEL_FUZZ_CHECK(same_floats(first.destination.data(), plain.destination.data(),
+                                   first.destination.size()));
+    }
     return 0;
 }
