@@ -314,42 +314,52 @@ struct RefusedSize {
 
 // The caller passes a small buffer with these sizes: only a refusal before
 // any allocation and any access keeps the call safe.
-const RefusedSize kRefusedSizes[] = {
-    {-1, 5, "negative width"},
-    {5, -1, "negative height"},
-    {-1, -1, "both negative"},
-    {INT_MIN, 3, "most negative width"},
-    {INT_MAX, 2, "2^32 pixels"},
-    {2, INT_MAX, "2^32 pixels, as rows"},
-    {46341, 46341, "width * height beyond INT_MAX"},
-    {65536, 65536, "width * height * 12 wraps 32 bits to 0"},
-    {4, 89478486, "width * height * 12 wraps 32 bits to 32 bytes"},
-    {89478486, 4, "the same, as columns"},
-    {18919, 18919, "width * height * 12 just past 2^32"},
-};
-
-TEST_F(GlowReliability, BadSizesAreRefusedBeforeAnyAllocation) {
-    for (const RefusedSize& c : kRefusedSizes) {
-        for (Form form : kForms) {
-            SCOPED_TRACE(std::string(c.why) + ", " + form_name(form) + ": " +
-                         std::to_string(c.width) + " x " + std::to_string(c.height));
-            std::vector<float> source(64, 0.5f), destination(64, kUntouched);
-            const std::vector<float> sourceBefore = source;
-            g_calls = Calls{};
-            long requests;
-            {
-                // Every request fails: an implementation that does not refuse
-                // cannot reach the small buffers through a huge allocation.
-                Armed refusing(0, true);
-                glow(form, source, destination, c.width, c.height, Settings{});
-                requests = g_alloc.requests;
-            }
-            EXPECT_EQ(requests, 0);
-            EXPECT_TRUE(all_untouched(destination));
-            EXPECT_EQ(source, sourceBefore);
-            EXPECT_EQ(g_calls.polls + g_calls.reads + g_calls.writes + g_calls.reports, 0);
+void expect_refused_before_any_allocation(const RefusedSize& c) {
+    for (Form form : kForms) {
+        SCOPED_TRACE(std::string(c.why) + ", " + form_name(form) + ": " +
+                     std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::vector<float> source(64, 0.5f), destination(64, kUntouched);
+        const std::vector<float> sourceBefore = source;
+        g_calls = Calls{};
+        long requests;
+        {
+            // Every request fails: an implementation that does not refuse
+            // cannot reach the small buffers through a huge allocation.
+            Armed refusing(0, true);
+            glow(form, source, destination, c.width, c.height, Settings{});
+            requests = g_alloc.requests;
         }
+        EXPECT_EQ(requests, 0);
+        EXPECT_TRUE(all_untouched(destination));
+        EXPECT_EQ(source, sourceBefore);
+        EXPECT_EQ(g_calls.polls + g_calls.reads + g_calls.writes + g_calls.reports, 0);
     }
+}
+
+TEST_F(GlowReliability, NegativeSizesAreRefusedBeforeAnyAllocation) {
+    const RefusedSize sizes[] = {
+        {-1, 5, "negative width"},
+        {5, -1, "negative height"},
+        {-1, -1, "both negative"},
+        {INT_MIN, 3, "most negative width"},
+        {3, INT_MIN, "most negative height"},
+    };
+    for (const RefusedSize& c : sizes) expect_refused_before_any_allocation(c);
+}
+
+// Images whose accumulation buffer (12 bytes a pixel) would not have a
+// 32-bit size, many of them also beyond an int count of pixels.
+TEST_F(GlowReliability, SizesBeyond32BitBuffersAreRefusedBeforeAnyAllocation) {
+    const RefusedSize sizes[] = {
+        {INT_MAX, 2, "2^32 pixels"},
+        {2, INT_MAX, "2^32 pixels, as rows"},
+        {46341, 46341, "width * height beyond INT_MAX"},
+        {65536, 65536, "width * height * 12 wraps 32 bits to 0"},
+        {4, 89478486, "width * height * 12 wraps 32 bits to 32 bytes"},
+        {89478486, 4, "the same, as columns"},
+        {18919, 18919, "width * height * 12 just past 2^32"},
+    };
+    for (const RefusedSize& c : sizes) expect_refused_before_any_allocation(c);
 }
 
 // Sizes with an empty side are not refused: the filter visits what there is
