@@ -29,7 +29,6 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
 constexpr Text3DRGB kGrey{0.25f, 0.25f, 0.25f};
-constexpr Text3DRGB kCyan{0.0f, 1.0f, 1.0f};
 
 // The arguments of either vein texture. Defaults: warp 0, so the noise has
 // no effect and the pattern depends on the distance alone; a red -> blue
