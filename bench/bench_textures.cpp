@@ -49,8 +49,8 @@ void BM_MarbleShader(benchmark::State& state) {
     for (auto _ : state) {
         const Point& p = pts[i++ & 4095];
         benchmark::DoNotOptimize(MarbleShader(3, p.x, p.y, p.z, turbulence, kOctaves, kLacunarity,
-                                              kGain, kFeature, kC0, 0.0f, kC1, 0.3f, kC2, 0.6f,
-                                              kC3, 0.8f, kC4, 1.0f));
+                                              kGain, kFeature, kC0, 0.0f, kC1, 0.3f, kC2, 0.6f, kC3,
+                                              0.8f, kC4, 1.0f));
     }
 }
 BENCHMARK(BM_MarbleShader)->Arg(0)->Arg(1)->ArgName("turbulence");
@@ -61,8 +61,8 @@ void BM_Rock(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Point& p = pts[i++ & 4095];
-        benchmark::DoNotOptimize(Rock(3, p.x, p.y, p.z, turbulence, kOctaves, kLacunarity, kGain,
-                                      kFeature, kC1, kC3));
+        benchmark::DoNotOptimize(
+            Rock(3, p.x, p.y, p.z, turbulence, kOctaves, kLacunarity, kGain, kFeature, kC1, kC3));
     }
 }
 BENCHMARK(BM_Rock)->Arg(0)->Arg(1)->ArgName("turbulence");

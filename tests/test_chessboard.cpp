@@ -55,13 +55,21 @@ TEST(PulseTrainIntegral, IntegratesThePulse) {
         float x, e, expected;
     };
     const Case cases[] = {
-        {0.0f, 0.1f, 0.0f},       {0.25f, 0.25f, 0.0f},   {0.5f, 0.25f, 0.25f},
-        {0.75f, 0.25f, 0.5f},     {0.9f, 0.25f, 0.5f},    {1.0f, 0.25f, 0.5f},
-        {2.75f, 0.25f, 1.5f},     {-0.5f, 0.25f, -0.25f}, {-1.0f, 0.25f, -0.5f},
-        {3.5f, 0.0f, 3.5f},       {-2.25f, 0.0f, -2.25f},
+        {0.0f, 0.1f, 0.0f},
+        {0.25f, 0.25f, 0.0f},
+        {0.5f, 0.25f, 0.25f},
+        {0.75f, 0.25f, 0.5f},
+        {0.9f, 0.25f, 0.5f},
+        {1.0f, 0.25f, 0.5f},
+        {2.75f, 0.25f, 1.5f},
+        {-0.5f, 0.25f, -0.25f},
+        {-1.0f, 0.25f, -0.5f},
+        {3.5f, 0.0f, 3.5f},
+        {-2.25f, 0.0f, -2.25f},
         // Edge fraction above 0.5: the pulse is empty and 1 - 2e < 0 is used
         // as it is, so the integral falls by 0.5 per period.
-        {0.5f, 0.75f, -0.5f},     {1.5f, 0.75f, -1.0f},
+        {0.5f, 0.75f, -0.5f},
+        {1.5f, 0.75f, -1.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kel::PulseTrainIntegral(c.x, c.e), c.expected) << "x " << c.x << " e " << c.e;
@@ -74,25 +82,20 @@ TEST(Chessboard, DesignExamplesOfTileColours) {
         Text3DRGB expected;
     };
     const Case cases[] = {
-        {{0, 0, kOff, kOff}, 0.05f, 0.05f, kRed},
-        {{0, 0, kOff, kOff}, 0.15f, 0.05f, kGreen},
-        {{0, 0, kOff, kOff}, -0.05f, 0.05f, kGreen},
-        {{0, 0, 0, kOff}, 0.05f, 0.05f, kBlue},
-        {{0, 0, 0, kOff}, 0.15f, 0.05f, kRed},
-        {{0, 0, 0, kOff}, -0.05f, 0.05f, kGreen},
-        {{0, 0, 0, 0}, 0.05f, 0.05f, kBlue},
-        {{0, 0, 0, 0}, 0.15f, 0.05f, kYellow},
-        {{0, kOff, kOff, kOff}, 0.15f, 0.05f, kRed},
-        {{0, kOff, kOff, kOff}, -0.35f, 0.25f, kRed},
+        {{0, 0, kOff, kOff}, 0.05f, 0.05f, kRed},      {{0, 0, kOff, kOff}, 0.15f, 0.05f, kGreen},
+        {{0, 0, kOff, kOff}, -0.05f, 0.05f, kGreen},   {{0, 0, 0, kOff}, 0.05f, 0.05f, kBlue},
+        {{0, 0, 0, kOff}, 0.15f, 0.05f, kRed},         {{0, 0, 0, kOff}, -0.05f, 0.05f, kGreen},
+        {{0, 0, 0, 0}, 0.05f, 0.05f, kBlue},           {{0, 0, 0, 0}, 0.15f, 0.05f, kYellow},
+        {{0, kOff, kOff, kOff}, 0.15f, 0.05f, kRed},   {{0, kOff, kOff, kOff}, -0.35f, 0.25f, kRed},
         {{kOff, 0, kOff, kOff}, 0.15f, 0.05f, kGreen},  // flag 11 is not examined
         {{0, 0, kOff, 0}, 0.05f, 0.05f, kYellow},       // list red, green, yellow
     };
     for (const Case& c : cases) {
         Board b;
         for (int i = 0; i < 4; ++i) b.flags[i] = c.flags[i];
-        EXPECT_EQ(b.at(c.u, c.v), c.expected) << "u " << c.u << " v " << c.v << " flags "
-                                              << c.flags[0] << ' ' << c.flags[1] << ' '
-                                              << c.flags[2] << ' ' << c.flags[3];
+        EXPECT_EQ(b.at(c.u, c.v), c.expected)
+            << "u " << c.u << " v " << c.v << " flags " << c.flags[0] << ' ' << c.flags[1] << ' '
+            << c.flags[2] << ' ' << c.flags[3];
     }
 }
 
@@ -137,20 +140,31 @@ TEST(Chessboard, JointBlendsSmoothAndFiltered) {
     };
     const Case cases[] = {
         // Unfiltered: Smoothstep1 over the first and last eighth of a period.
-        {1.0f, 0.5f, 0.0f, 0.0f},          {0.0f, 0.5f, 0.0f, 0.0f},
-        {0.5f, 0.5f, 0.0f, 1.0f},          {0.125f, 0.5f, 0.0f, 1.0f},
-        {1.0625f, 0.5f, 0.0f, 0.5f},       {0.9375f, 0.5f, 0.0f, 0.5f},
-        {1.03125f, 0.5f, 0.0f, 0.15625f},  {0.96875f, 0.5f, 0.0f, 0.15625f},
-        {-0.0625f, 0.5f, 0.0f, 0.5f},      {1.0625f, 1.0625f, 0.0f, 0.25f},
+        {1.0f, 0.5f, 0.0f, 0.0f},
+        {0.0f, 0.5f, 0.0f, 0.0f},
+        {0.5f, 0.5f, 0.0f, 1.0f},
+        {0.125f, 0.5f, 0.0f, 1.0f},
+        {1.0625f, 0.5f, 0.0f, 0.5f},
+        {0.9375f, 0.5f, 0.0f, 0.5f},
+        {1.03125f, 0.5f, 0.0f, 0.15625f},
+        {0.96875f, 0.5f, 0.0f, 0.15625f},
+        {-0.0625f, 0.5f, 0.0f, 0.5f},
+        {1.0625f, 1.0625f, 0.0f, 0.25f},
         {0.5f, -2.9375f, 0.0f, 0.5f},
         // Filtered: the tile share of [U, U + S] times that of [V, V + S].
-        {0.5f, 0.5f, 0.125f, 1.0f},        {0.8125f, 0.5f, 0.125f, 0.5f},
-        {0.875f, 0.5f, 0.125f, 0.0f},      {1.0f, 0.5f, 0.125f, 0.0f},
-        {1.0625f, 0.5f, 0.125f, 0.5f},     {-0.1875f, 0.5f, 0.125f, 0.5f},
-        {0.8125f, 0.8125f, 0.125f, 0.25f}, {0.5f, 0.25f, 0.5f, 0.75f},
+        {0.5f, 0.5f, 0.125f, 1.0f},
+        {0.8125f, 0.5f, 0.125f, 0.5f},
+        {0.875f, 0.5f, 0.125f, 0.0f},
+        {1.0f, 0.5f, 0.125f, 0.0f},
+        {1.0625f, 0.5f, 0.125f, 0.5f},
+        {-0.1875f, 0.5f, 0.125f, 0.5f},
+        {0.8125f, 0.8125f, 0.125f, 0.25f},
+        {0.5f, 0.25f, 0.5f, 0.75f},
         // The filter width is limited to [0, 0.5]; not a number acts as 0.
-        {1.0625f, 0.5f, -0.25f, 0.5f},     {1.0625f, 0.5f, kNaN, 0.5f},
-        {0.5f, 0.25f, 0.9f, 0.75f},        {0.5f, 0.25f, kInf, 0.75f},
+        {1.0625f, 0.5f, -0.25f, 0.5f},
+        {1.0625f, 0.5f, kNaN, 0.5f},
+        {0.5f, 0.25f, 0.9f, 0.75f},
+        {0.5f, 0.25f, kInf, 0.75f},
     };
     for (const Case& c : cases) {
         Board b = dyadic_board();
@@ -261,8 +275,8 @@ bool joint_or_tile_blend(Text3DRGB c) {
     auto unit = [](float x) { return x >= 0.0f && x <= 1.0f; };  // false for NaN
     if (!unit(c.r) || !unit(c.g) || !unit(c.b)) return false;
     const int lit = (c.r > 0) + (c.g > 0) + (c.b > 0);
-    if (lit <= 1) return true;                  // black, red, green or blue scaled
-    return c.b == 0.0f && c.r == c.g;           // yellow scaled
+    if (lit <= 1) return true;         // black, red, green or blue scaled
+    return c.b == 0.0f && c.r == c.g;  // yellow scaled
 }
 
 }  // namespace
@@ -366,8 +380,7 @@ Text3DRGB oracle_chessboard(const Board& b, float u, float v) {
     }
     const float w = FX * FY;
     const int k = iu + iv + 2;
-    const int index =
-        static_cast<int>(Mod(static_cast<float>(k), static_cast<float>(list.size())));
+    const int index = static_cast<int>(Mod(static_cast<float>(k), static_cast<float>(list.size())));
     return MixRGB(b.joint, list.at(index), w);
 }
 

@@ -21,8 +21,8 @@ struct Marble {
     int dimension = 3;
     unsigned char turbulence = 0;
     float octaves = 6.0f, lacunarity = 2.0f, gain = 0.5f, featureSize = 5.0f;
-    ColorCursor keys[5] = {{kRed, 0.0f}, {kGreen, kOff}, {kGreen, kOff}, {kGreen, kOff},
-                           {kBlue, 1.0f}};
+    ColorCursor keys[5] = {
+        {kRed, 0.0f}, {kGreen, kOff}, {kGreen, kOff}, {kGreen, kOff}, {kBlue, 1.0f}};
 
     Text3DRGB at(float x, float y, float z) const {
         return MarbleShader(dimension, x, y, z, turbulence, octaves, lacunarity, gain, featureSize,
@@ -38,9 +38,7 @@ struct Marble {
 
 // The ramp red at 0 -> blue at 1 at position t in [0, 1]: red + (blue - red)
 // * t / 1 per channel, in double, rounded.
-Text3DRGB red_to_blue(float t) {
-    return Text3DRGB{static_cast<float>(1.0 - t), 0.0f, t};
-}
+Text3DRGB red_to_blue(float t) { return Text3DRGB{static_cast<float>(1.0 - t), 0.0f, t}; }
 
 struct Points {
     std::mt19937 rng{42};
@@ -57,12 +55,16 @@ struct Points {
 TEST(Marble, FeatureSizeShapesThePatternValue) {
     struct Case {
         float featureSize;
-        enum { kRampAtOne, kRampAtZero, kPassThrough } expect;
+        enum {
+            kRampAtOne,
+            kRampAtZero,
+            kPassThrough
+        } expect;
     };
     const Case cases[] = {
-        {0.0f, Case::kRampAtOne},     {1.0f, Case::kRampAtZero},   {1.6f, Case::kRampAtZero},
-        {1e-3f, Case::kRampAtZero},   {5.0f, Case::kPassThrough},  {100.0f, Case::kPassThrough},
-        {-1.0f, Case::kPassThrough},  {-1e-3f, Case::kPassThrough},
+        {0.0f, Case::kRampAtOne},    {1.0f, Case::kRampAtZero},    {1.6f, Case::kRampAtZero},
+        {1e-3f, Case::kRampAtZero},  {5.0f, Case::kPassThrough},   {100.0f, Case::kPassThrough},
+        {-1.0f, Case::kPassThrough}, {-1e-3f, Case::kPassThrough},
     };
     Points pts;
     for (const Case& c : cases)
@@ -73,12 +75,12 @@ TEST(Marble, FeatureSizeShapesThePatternValue) {
             for (int i = 0; i < 200; ++i) {
                 float x, y, z;
                 pts.next(x, y, z);
-                const Text3DRGB want = c.expect == Case::kRampAtOne    ? kBlue
-                                       : c.expect == Case::kRampAtZero ? kRed
-                                                                        : red_to_blue(m.noise(x, y, z));
-                EXPECT_EQ(m.at(x, y, z), want)
-                    << "feature size " << c.featureSize << " switch " << int(sw) << " at " << x
-                    << ", " << y << ", " << z;
+                const Text3DRGB want = c.expect == Case::kRampAtOne ? kBlue
+                                       : c.expect == Case::kRampAtZero
+                                           ? kRed
+                                           : red_to_blue(m.noise(x, y, z));
+                EXPECT_EQ(m.at(x, y, z), want) << "feature size " << c.featureSize << " switch "
+                                               << int(sw) << " at " << x << ", " << y << ", " << z;
             }
         }
 }

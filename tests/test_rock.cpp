@@ -48,11 +48,15 @@ struct Points {
 TEST(Rock, FeatureSizeShapesTheBlend) {
     struct Case {
         float featureSize;
-        enum { kSecondColour, kFirstColour, kPassThrough } expect;
+        enum {
+            kSecondColour,
+            kFirstColour,
+            kPassThrough
+        } expect;
     };
     const Case cases[] = {
-        {0.0f, Case::kSecondColour},  {1.0f, Case::kFirstColour},   {1.6f, Case::kFirstColour},
-        {1e-3f, Case::kFirstColour},  {5.0f, Case::kPassThrough},   {64.0f, Case::kPassThrough},
+        {0.0f, Case::kSecondColour}, {1.0f, Case::kFirstColour}, {1.6f, Case::kFirstColour},
+        {1e-3f, Case::kFirstColour}, {5.0f, Case::kPassThrough}, {64.0f, Case::kPassThrough},
         {-1.0f, Case::kPassThrough},
     };
     Points pts;
@@ -65,8 +69,9 @@ TEST(Rock, FeatureSizeShapesTheBlend) {
                 float x, y, z;
                 pts.next(x, y, z);
                 const Text3DRGB want = c.expect == Case::kSecondColour ? kSecond
-                                       : c.expect == Case::kFirstColour ? kFirst
-                                                                        : blend_at(r.noise(x, y, z));
+                                       : c.expect == Case::kFirstColour
+                                           ? kFirst
+                                           : blend_at(r.noise(x, y, z));
                 EXPECT_EQ(r.at(x, y, z), want) << "feature size " << c.featureSize << " switch "
                                                << int(sw) << " at " << x << ", " << y << ", " << z;
             }

@@ -82,9 +82,9 @@ const std::vector<std::pair<const char*, Texture>>& textures() {
         {"VeinAlternateColorPattern",
          [](const Args& a) {
              return VeinAlternateColorPattern(
-                 a.dimension, KELDirectionText3D(a.direction), a.x, a.y, a.z, a.turbulence,
-                 a.warp, a.octaves, a.lacunarity, a.gain, a.featureSize, a.c[0], a.p[0], a.c[1],
-                 a.p[1], a.c[2], a.p[2], a.c[3], a.p[3], a.c[4], a.p[4]);
+                 a.dimension, KELDirectionText3D(a.direction), a.x, a.y, a.z, a.turbulence, a.warp,
+                 a.octaves, a.lacunarity, a.gain, a.featureSize, a.c[0], a.p[0], a.c[1], a.p[1],
+                 a.c[2], a.p[2], a.c[3], a.p[3], a.c[4], a.p[4]);
          }},
     };
     return all;
@@ -119,8 +119,8 @@ TEST(TexturesThreads, ConcurrentCallsMatchOneThread) {
             const Text3DRGB single = all[which].second(args[c]);
             for (int t = 0; t < kThreads; ++t)
                 if (!kt::same_bits(results[t][which][c], single) && ++mismatches <= 5)
-                    ADD_FAILURE() << all[which].first << " call " << c << " thread " << t
-                                  << ": " << results[t][which][c] << " vs " << single;
+                    ADD_FAILURE() << all[which].first << " call " << c << " thread " << t << ": "
+                                  << results[t][which][c] << " vs " << single;
         }
         EXPECT_EQ(mismatches, 0) << all[which].first;
     }

@@ -38,8 +38,8 @@ struct Veins {
     int direction = KELDirectionX;
     int turbulence = 0;
     float warp = 0.0f, octaves = 6.0f, lacunarity = 2.0f, gain = 0.5f, featureSize = 5.0f;
-    ColorCursor pairs[5] = {{kRed, 0.0f}, {kGreen, kOff}, {kGreen, kOff}, {kGreen, kOff},
-                            {kBlue, 1.0f}};
+    ColorCursor pairs[5] = {
+        {kRed, 0.0f}, {kGreen, kOff}, {kGreen, kOff}, {kGreen, kOff}, {kBlue, 1.0f}};
 
     // Pair 1 the background, pairs 2..5 the vein colours with half-width w.
     static Veins alternate(float w) {
@@ -63,13 +63,12 @@ struct Veins {
         return VeinAlternateColorPattern(
             dimension, KELDirectionText3D(direction), x, y, z, turbulence, warp, octaves,
             lacunarity, gain, featureSize, pairs[0].color, pairs[0].position, pairs[1].color,
-            pairs[1].position, pairs[2].color, pairs[2].position, pairs[3].color,
-            pairs[3].position, pairs[4].color, pairs[4].position);
+            pairs[1].position, pairs[2].color, pairs[2].position, pairs[3].color, pairs[3].position,
+            pairs[4].color, pairs[4].position);
     }
     float noise(float x, float y, float z) const {
-        return (turbulence & 0xFF) == 1
-                   ? Turbulence(dimension, x, y, z, octaves, lacunarity, gain)
-                   : Fbm(dimension, x, y, z, octaves, lacunarity, gain);
+        return (turbulence & 0xFF) == 1 ? Turbulence(dimension, x, y, z, octaves, lacunarity, gain)
+                                        : Fbm(dimension, x, y, z, octaves, lacunarity, gain);
     }
 };
 
@@ -100,8 +99,8 @@ TEST(VeinPattern, TriangleWaveOfTheDistance) {
     struct Case {
         float x, V;
     };
-    const Case cases[] = {{0.25f, 0.25f}, {1.5f, 0.5f},   {1.75f, 0.25f}, {2.0f, 0.0f},
-                          {2.5f, 0.5f},   {3.0f, 1.0f},   {-3.25f, 0.75f}, {10.5f, 0.5f},
+    const Case cases[] = {{0.25f, 0.25f}, {1.5f, 0.5f},  {1.75f, 0.25f},  {2.0f, 0.0f},
+                          {2.5f, 0.5f},   {3.0f, 1.0f},  {-3.25f, 0.75f}, {10.5f, 0.5f},
                           {99.0f, 1.0f},  {100.0f, 0.0f}};
     for (const Case& c : cases)
         expect_near(v.pattern(c.x), red_to_blue(c.V), 2e-5, "x " + std::to_string(c.x));
@@ -126,8 +125,8 @@ TEST(VeinTextures, DirectionSelectsTheAxis) {
         int direction;
         float x, y, z;
     };
-    const Case cases[] = {{0, 1, 0.5f, 0.5f},  {0, -1, 0.5f, 0.5f}, {1, 0.5f, 1, 0.5f},
-                          {1, 0.5f, -1, 0.5f}, {2, 0.5f, 0.5f, 1},  {3, 0.5f, 0.5f, 1},
+    const Case cases[] = {{0, 1, 0.5f, 0.5f},   {0, -1, 0.5f, 0.5f},  {1, 0.5f, 1, 0.5f},
+                          {1, 0.5f, -1, 0.5f},  {2, 0.5f, 0.5f, 1},   {3, 0.5f, 0.5f, 1},
                           {-1, 0.5f, 0.5f, -1}, {1000, 0.5f, 0.5f, 1}};
     for (const Case& c : cases) {
         Veins v;
@@ -152,10 +151,9 @@ TEST(VeinAlternateColorPattern, ColoursTakeTurnsPerPeriod) {
         Text3DRGB vein;
     };
     const Case cases[] = {
-        {1.0f, 1.0f, kRed},     {3.0f, 1.0f, kGreen},   {5.0f, 1.0f, kBlue},
-        {7.0f, 1.0f, kYellow},  {9.0f, 1.0f, kRed},     {-3.0f, 1.0f, kGreen},
-        {0.75f, 0.5f, kRed},    {1.25f, 0.5f, kRed},    {7.25f, 0.5f, kYellow},
-        {0.625f, 0.25f, kRed},  {1.375f, 0.25f, kRed},
+        {1.0f, 1.0f, kRed},     {3.0f, 1.0f, kGreen},  {5.0f, 1.0f, kBlue},   {7.0f, 1.0f, kYellow},
+        {9.0f, 1.0f, kRed},     {-3.0f, 1.0f, kGreen}, {0.75f, 0.5f, kRed},   {1.25f, 0.5f, kRed},
+        {7.25f, 0.5f, kYellow}, {0.625f, 0.25f, kRed}, {1.375f, 0.25f, kRed},
     };
     for (const Case& c : cases)
         expect_near(v.alternating(c.x), halfway(kGrey, c.vein, c.weight), 1e-5,
@@ -202,10 +200,10 @@ TEST(VeinAlternateColorPattern, HalfWidths) {
         bool vein;
     };
     const Case cases[] = {
-        {0.5f, 0.6f, true},   {0.5f, 0.4f, false},  {0.5f, 1.4f, true},  {0.5f, 1.6f, false},
-        {0.25f, 0.8f, true},  {0.25f, 0.7f, false}, {0.25f, 1.2f, true}, {0.25f, 1.3f, false},
-        {1.0f, 0.01f, true},  {1.0f, 1.99f, true},  {1.5f, 0.01f, true}, {1.5f, 1.99f, true},
-        {0.0f, 1.0f, false},  {0.0f, 0.9f, false},  {-0.5f, 1.0f, false}, {-2.0f, 0.3f, false},
+        {0.5f, 0.6f, true},  {0.5f, 0.4f, false},  {0.5f, 1.4f, true},   {0.5f, 1.6f, false},
+        {0.25f, 0.8f, true}, {0.25f, 0.7f, false}, {0.25f, 1.2f, true},  {0.25f, 1.3f, false},
+        {1.0f, 0.01f, true}, {1.0f, 1.99f, true},  {1.5f, 0.01f, true},  {1.5f, 1.99f, true},
+        {0.0f, 1.0f, false}, {0.0f, 0.9f, false},  {-0.5f, 1.0f, false}, {-2.0f, 0.3f, false},
     };
     for (const Case& c : cases) {
         Veins v = Veins::alternate(c.width);
@@ -299,8 +297,8 @@ TEST(VeinTextures, HugePhasesStayWithinTheColours) {
             v.warp = warp;
             v.turbulence = 1;
             const Text3DRGB p = v.pattern(x, 0.25f, 0.5f);
-            EXPECT_TRUE(p.g == 0.0f && p.r >= 0.0f && p.r <= 1.0f && p.b >= 0.0f &&
-                        p.b <= 1.0f && std::fabs(p.r + p.b - 1.0f) < 1e-6f)
+            EXPECT_TRUE(p.g == 0.0f && p.r >= 0.0f && p.r <= 1.0f && p.b >= 0.0f && p.b <= 1.0f &&
+                        std::fabs(p.r + p.b - 1.0f) < 1e-6f)
                 << "x " << x << " warp " << warp << ": " << p;
         }
 }
@@ -340,7 +338,9 @@ struct Phase {
 };
 
 Phase oracle_phase(const Veins& v, float x, float y, float z) {
-    const float d = v.direction == 0 ? std::fabs(x) : v.direction == 1 ? std::fabs(y) : std::fabs(z);
+    const float d = v.direction == 0   ? std::fabs(x)
+                    : v.direction == 1 ? std::fabs(y)
+                                       : std::fabs(z);
     const float n = v.noise(x, y, z);
     const float s = static_cast<float>(static_cast<double>(n) * v.warp + d);
     float A = static_cast<float>(s * kPi);
@@ -413,8 +413,8 @@ TEST(VeinTextures, MatchLiteralStepsOnRandomInputs) {
         if (!kt::same_bits(got_p, want_p) && ++mismatches <= 10)
             ADD_FAILURE() << "VeinPattern case " << i << ": got " << got_p << " want " << want_p;
         if (!kt::same_bits(got_a, want_a) && ++mismatches <= 10)
-            ADD_FAILURE() << "VeinAlternateColorPattern case " << i << ": got " << got_a
-                          << " want " << want_a;
+            ADD_FAILURE() << "VeinAlternateColorPattern case " << i << ": got " << got_a << " want "
+                          << want_a;
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(veins, 5000);  // the random cases do reach the veins

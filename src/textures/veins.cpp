@@ -48,9 +48,8 @@ Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, float x, floa
                       Text3DRGB c2, float p2, Text3DRGB c3, float p3, Text3DRGB c4, float p4) {
     // Each call has its own ramp: nothing is shared between threads.
     const ColorCursor ramp[kel::kRampKeys] = {{c0, p0}, {c1, p1}, {c2, p2}, {c3, p3}, {c4, p4}};
-    const float A = vein_phase(dimension, direction, x, y, z, turbulence, warp, octaves,
-                               lacunarity, gain)
-                        .A;
+    const float A =
+        vein_phase(dimension, direction, x, y, z, turbulence, warp, octaves, lacunarity, gain).A;
     float V = 0.0f;  // stays 0 for a phase that is not a number
     if (A <= KELPI) {
         V = static_cast<float>(A / KELPI);
@@ -80,8 +79,8 @@ Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
     // The noise is evaluated even when no vein is shown: its first call
     // fills the noise tables, and when that happens must not depend on the
     // colours a caller passed.
-    const VeinPhase ph = vein_phase(dimension, direction, x, y, z, turbulence, warp, octaves,
-                                    lacunarity, gain);
+    const VeinPhase ph =
+        vein_phase(dimension, direction, x, y, z, turbulence, warp, octaves, lacunarity, gain);
     if (c == 0) return background;  // no vein colour: background everywhere
 
     // Mod of a whole number k by c is a whole number in [0, c); a NaN or
