@@ -283,7 +283,9 @@ KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octa
 // three or four. The result blends jointColor to the tile colour by the tile
 // coverage: a smooth step over each half joint when filterWidth is 0, the
 // share of tile in a box of filterWidth periods (limited to [0, 0.5]) along
-// each axis otherwise.
+// each axis otherwise. Rounding: U, V and the edge fractions are formed in
+// double and rounded once; the box coverage is the difference of two float
+// integrals, taken in double, divided in double and rounded once.
 // Our choices where the sizes give no defined board (the result is always
 // jointColor, a tile colour, or a blend of jointColor and a tile colour):
 // - a zero period along either axis: jointColor;
@@ -325,6 +327,8 @@ KELRMA_API Text3DRGB Rock(int dimension, float x, float y, float z, unsigned cha
 // bits of turbulence equal 1 (1 and 257 do, 2 does not) and Fbm(...)
 // otherwise, and the phase A = (n * warp + d) * pi, reduced by whole periods
 // of 2 pi when it is positive: the veins sit on the odd values of n*warp + d.
+// n * warp + d and its product with pi are each formed in double and rounded
+// to float.
 //
 // VeinPattern: V is a triangle wave of the phase, 0 at even and 1 at odd
 // values of n*warp + d (negative below 0, possible only with a negative
