@@ -114,6 +114,7 @@ void normalisations(kelfuzz::Input& in) {
 // Output references start as a pattern no conversion produces, so a result
 // that was not written shows.
 constexpr float kUnwritten = -12345.678f;
+constexpr float kOtherUnwritten = 98765.4f;
 
 struct Three {
     float a = kUnwritten, b = kUnwritten, c = kUnwritten;
@@ -136,10 +137,17 @@ void conversions(kelfuzz::Input& in) {
             KEL_FUZZ_CHECK(same_bits(hls1.a, l) && same_bits(hls1.b, l) && same_bits(hls1.c, l));
     }
 
-    Three hsv1, hsv2;
+    // Whether HSVtoRGB writes is told apart from what it writes by two calls
+    // whose outputs start from two different patterns: a written output
+    // comes out the same from both, an unwritten one keeps its pattern.
+    Three hsv1, hsv2{kOtherUnwritten, kOtherUnwritten, kOtherUnwritten};
     HSVtoRGB(p, q, r, hsv1.a, hsv1.b, hsv1.c);
     HSVtoRGB(p, q, r, hsv2.a, hsv2.b, hsv2.c);
-    KEL_FUZZ_CHECK(same_three(hsv1, hsv2));
+    const bool unwritten[3] = {same_bits(hsv1.a, kUnwritten) && same_bits(hsv2.a, kOtherUnwritten),
+                               same_bits(hsv1.b, kUnwritten) && same_bits(hsv2.b, kOtherUnwritten),
+                               same_bits(hsv1.c, kUnwritten) && same_bits(hsv2.c, kOtherUnwritten)};
+    KEL_FUZZ_CHECK(unwritten[0] == unwritten[1] && unwritten[1] == unwritten[2]);
+    if (!unwritten[0]) KEL_FUZZ_CHECK(same_three(hsv1, hsv2));
     if (q == 0.0f) {
         KEL_FUZZ_CHECK(same_bits(hsv1.a, r) && same_bits(hsv1.b, r) && same_bits(hsv1.c, r));
     } else {
@@ -147,8 +155,7 @@ void conversions(kelfuzz::Input& in) {
         // sector is not 0..5 writes nothing. (A hue so slightly below 0 that
         // h / 60 rounds to -0 is in sector 0 and is written.)
         const float H = static_cast<float>((p == 360.0f ? 0.0f : p) / 60.0);
-        if (!(H >= 0.0f && std::floor(H) <= 5.0f)) KEL_FUZZ_CHECK(same_three(hsv1, Three{}));
-        else KEL_FUZZ_CHECK(!same_bits(hsv1.a, kUnwritten) || same_bits(r, kUnwritten));
+        KEL_FUZZ_CHECK(unwritten[0] == !(H >= 0.0f && std::floor(H) <= 5.0f));
     }
 
     Three rh1, rh2;
