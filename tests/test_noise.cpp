@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/random.h"
+#include "noise/gradient.h"
 #include "noise/lattice.h"
 #include "noise/noise.h"
 #include "noise_oracle.h"
@@ -184,6 +185,8 @@ TEST(NoiseFunctions, MatchOracleBitForBit) {
             const float v = oracle::VNoise(t, d, x, y, z);
             ASSERT_EQ(Bits(GNoise(d, x, y, z)), Bits(g)) << d << ": " << x << ", " << y << ", " << z;
             ASSERT_EQ(Bits(kel::gnoise(d, x, y, z)), Bits(g)) << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(Bits(nz::gnoise_filled_scalar(d, x, y, z)), Bits(g))
+                << d << ": " << x << ", " << y << ", " << z;
             ASSERT_EQ(Bits(VNoise(d, x, y, z)), Bits(v)) << d << ": " << x << ", " << y << ", " << z;
             ASSERT_EQ(Bits(NormalizeGNoise(d, x, y, z)), Bits(static_cast<float>((g + 1.0) * 0.5)));
             ASSERT_EQ(Bits(NormalizeVNoise(d, x, y, z)), Bits(static_cast<float>((v + 1.0) * 0.5)));

@@ -21,26 +21,60 @@ struct OctaveSums {
     float weight;  // W: the amplitudes after each octave's update
 };
 
-template <int Dimension, bool Absolute>
-inline OctaveSums octave_sums(float x, float y, float z, float octaves, float lacunarity,
-                              float gain) {
+// The number of octaves the loop "add an octave, then go on while the
+// counter is below the count" runs for a count above 0: the count rounded up,
+// at least 1, at most kMaxOctaves.
+KEL_NOISE_INLINE int octave_count(float octaves) {
+    if (!(octaves < static_cast<float>(kMaxOctaves))) return kMaxOctaves;
+    int n = static_cast<int>(octaves);
+    if (static_cast<float>(n) < octaves) ++n;
+    return n < 1 ? 1 : n;
+}
+
+// The running sums of the octave loop. Amplitude, sums and point are floats
+// rounded at each update; s + n * a is formed in double.
+template <bool Absolute>
+struct OctaveLoop {
     float a = 1.0f, s = 0.0f, w = 0.0f;
-    int i = 0;
-    do {
-        float n = 0.0f;
-        if (Dimension == 1) n = gnoise1(x);
-        if (Dimension == 2) n = gnoise2(x, y);
-        if (Dimension == 3) n = gnoise3(x, y, z);
+    KEL_NOISE_INLINE void add(float n, float gain) {
         if (Absolute && n < 0.0f) n = -n;
         s = static_cast<float>(static_cast<double>(s) + static_cast<double>(n) * a);
         a = a * gain;
         w = w + a;
+    }
+};
+
+template <int Dimension, bool Absolute>
+KEL_NOISE_INLINE OctaveSums octave_sums(float x, float y, float z, float octaves, float lacunarity,
+                                        float gain) {
+    OctaveLoop<Absolute> loop;
+    const int count = octave_count(octaves);
+    int i = 0;
+    if (Dimension == 3) {
+        // Two octaves at a time: their noise is independent, only the sums
+        // are taken in octave order.
+        for (; i + 2 <= count; i += 2) {
+            const float x1 = x * lacunarity, y1 = y * lacunarity, z1 = z * lacunarity;
+            float n0, n1;
+            gnoise3_two(x, y, z, x1, y1, z1, n0, n1);
+            loop.add(n0, gain);
+            loop.add(n1, gain);
+            x = x1 * lacunarity;
+            y = y1 * lacunarity;
+            z = z1 * lacunarity;
+        }
+    }
+    for (; i < count; ++i) {
+        float n = 0.0f;
+        if (Dimension == 1) n = gnoise1(x);
+        if (Dimension == 2) n = gnoise2(x, y);
+        if (Dimension == 3) n = gnoise3(x, y, z);
+        loop.add(n, gain);
         x = x * lacunarity;
         y = y * lacunarity;
         z = z * lacunarity;
-        ++i;
-    } while (i < kMaxOctaves && static_cast<float>(i) < octaves);
-    return OctaveSums{s, w};
+    }
+    return OctaveSums{loop.s, loop.w};
 }
 
 template <bool Absolute>
