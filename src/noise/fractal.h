@@ -36,9 +36,10 @@ KEL_NOISE_INLINE int octave_count(float octaves) {
 template <bool Absolute>
 struct OctaveLoop {
     float a = 1.0f, s = 0.0f, w = 0.0f;
-    KEL_NOISE_INLINE void add(float n, float gain) {
-        if (Absolute && n < 0.0f) n = -n;
-        s = static_cast<float>(static_cast<double>(s) + static_cast<double>(n) * a);
+    // n: an octave's noise, a float value (held in double by the paired path).
+    KEL_NOISE_INLINE void add(double n, float gain) {
+        if (Absolute && n < 0.0) n = -n;
+        s = static_cast<float>(static_cast<double>(s) + n * a);
         a = a * gain;
         w = w + a;
     }
@@ -55,7 +56,7 @@ KEL_NOISE_INLINE OctaveSums octave_sums(float x, float y, float z, float octaves
         // are taken in octave order.
         for (; i + 2 <= count; i += 2) {
             const float x1 = x * lacunarity, y1 = y * lacunarity, z1 = z * lacunarity;
-            float n0, n1;
+            double n0, n1;
             gnoise3_two(x, y, z, x1, y1, z1, n0, n1);
             loop.add(n0, gain);
             loop.add(n1, gain);

@@ -101,18 +101,24 @@ KEL_NOISE_INLINE float gnoise3_scalar(float x, float y, float z) {
 
 // The used coordinates (unused lanes 0), split as split_coordinate does:
 // cells in the integer lanes, fractions in the float lanes. A float of
-// magnitude 2^31 or more is a multiple of 256 with no fraction, so it splits
-// exactly like 0, which keeps the 32-bit conversion in range. Returns false
-// when a coordinate is infinite or not a number.
+// magnitude 2^31 or more is a multiple of 256 with no fraction, so its lane is
+// set to cell 0, fraction +0 afterwards (the conversion gives a defined
+// out-of-range value there); this keeps the masking off the critical path.
+// Returns false when a coordinate is infinite or not a number.
 KEL_NOISE_INLINE bool split_sse2(__m128 p, __m128i& cell, __m128& frac) {
     const __m128 magnitude = _mm_and_ps(p, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))) != 0xF) return false;
-    const __m128 c = _mm_and_ps(p, _mm_cmplt_ps(magnitude, _mm_set1_ps(2147483648.0f)));
-    __m128i t = _mm_cvttps_epi32(c);
-    // Truncation rounded up for a negative non-integer: subtract 1 there.
-    t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(c, _mm_cvtepi32_ps(t))));
-    cell = t;
-    frac = _mm_sub_ps(c, _mm_cvtepi32_ps(t));
+    const __m128 in_range = _mm_cmplt_ps(magnitude, _mm_set1_ps(2147483648.0f));
+    const __m128i t = _mm_cvttps_epi32(p);
+    const __m128 tf = _mm_cvtepi32_ps(t);
+    // Truncation rounded a negative non-integer up: the cell is one lower and
+    // the fraction is (p - t) + 1, exact before that one rounding. Elsewhere
+    // -0 is added, which leaves every value as it is, a fraction of -0 too.
+    const __m128 below = _mm_cmplt_ps(p, tf);
+    const __m128 one_or_minus_zero =
+        _mm_xor_ps(_mm_and_ps(below, _mm_set1_ps(-1.0f)), _mm_set1_ps(-0.0f));
+    cell = _mm_and_si128(_mm_add_epi32(t, _mm_castps_si128(below)), _mm_castps_si128(in_range));
+    frac = _mm_and_ps(_mm_add_ps(_mm_sub_ps(p, tf), one_or_minus_zero), in_range);
     return true;
 }
 
@@ -190,8 +196,7 @@ struct Cell3 {
     __m128d dx;        // [fx, fx - 1]
     __m128d dy0, dy1;  // fy and fy - 1 in both lanes
     __m128d dz0, dz1;  // fz and fz - 1 in both lanes
-    __m128d sxy;       // [sx, sy]
-    double sz;
+    __m128d sxy;       // [sx, sy]; sz is formed where it is used
     const GradientPair *q00, *q10, *q01, *q11;
 };
 
@@ -203,7 +208,6 @@ KEL_NOISE_INLINE Cell3 cell3_sse2(__m128i cell, __m128 frac) {
     const __m128d fz = _mm_cvtps_pd(_mm_movehl_ps(frac, frac));    // [fz, .]
     const __m128d gz = _mm_cvtps_pd(_mm_movehl_ps(far, far));      // [gz, .]
     c.sxy = smoothstep2_pd(fxy);
-    c.sz = _mm_cvtsd_f64(smoothstep2_pd(fz));
     c.dx = _mm_unpacklo_pd(fxy, gxy);
     c.dy0 = _mm_unpackhi_pd(fxy, fxy);
     c.dy1 = _mm_unpackhi_pd(gxy, gxy);
@@ -235,13 +239,12 @@ KEL_NOISE_INLINE Corners3 corners3_sse2(const Cell3& c) {
                     row3_sse2(*c.q01, c.dx, c.dy0, c.dz1), row3_sse2(*c.q11, c.dx, c.dy1, c.dz1)};
 }
 
-// Along x: [x(b=0), x(b=1)] for each c; along y: [y(c=0), y(c=1)]; along z.
-KEL_NOISE_INLINE float blend3_sse2(const Cell3& c, const Corners3& k) {
+// Along x: [x(b=0), x(b=1)] for each c, then along y: [y(c=0), y(c=1)].
+KEL_NOISE_INLINE __m128d blend3_xy_sse2(const Cell3& c, const Corners3& k) {
     const __m128d sx = _mm_unpacklo_pd(c.sxy, c.sxy), sy = _mm_unpackhi_pd(c.sxy, c.sxy);
     const __m128d xc0 = lerp_pd(sx, _mm_unpacklo_pd(k.d00, k.d10), _mm_unpackhi_pd(k.d00, k.d10));
     const __m128d xc1 = lerp_pd(sx, _mm_unpacklo_pd(k.d01, k.d11), _mm_unpackhi_pd(k.d01, k.d11));
-    const __m128d yz = lerp_pd(sy, _mm_unpacklo_pd(xc0, xc1), _mm_unpackhi_pd(xc0, xc1));
-    return lerp_lanes(c.sz, yz);
+    return lerp_pd(sy, _mm_unpacklo_pd(xc0, xc1), _mm_unpackhi_pd(xc0, xc1));
 }
 
 KEL_NOISE_INLINE float gnoise3_sse2(float x, float y, float z) {
@@ -249,35 +252,39 @@ KEL_NOISE_INLINE float gnoise3_sse2(float x, float y, float z) {
     __m128 frac;
     if (!split_sse2(_mm_set_ps(0.0f, z, y, x), cell, frac)) return 0.0f;
     const Cell3 c = cell3_sse2(cell, frac);
-    return blend3_sse2(c, corners3_sse2(c));
+    const double sz = _mm_cvtsd_f64(smoothstep2_pd(c.dz0));
+    return lerp_lanes(sz, blend3_xy_sse2(c, corners3_sse2(c)));
 }
 
-// Gradient noise at two points, the same bits as two gnoise3_sse2 calls.
-KEL_NOISE_INLINE void gnoise3_sse2_two(float x0, float y0, float z0, float x1, float y1, float z1,
-                                       float& n0, float& n1) {
+// Gradient noise at two points, the same bits as two gnoise3_sse2 calls,
+// as [n0, n1] (each rounded to float, held in double). The two share the
+// vector steps that are cheaper done once: the z weights and the z blend.
+KEL_NOISE_INLINE __m128d gnoise3_sse2_two(float x0, float y0, float z0, float x1, float y1,
+                                          float z1) {
     __m128i cell0, cell1;
     __m128 frac0, frac1;
     const bool ok0 = split_sse2(_mm_set_ps(0.0f, z0, y0, x0), cell0, frac0);
     const bool ok1 = split_sse2(_mm_set_ps(0.0f, z1, y1, x1), cell1, frac1);
-    if (!ok0 || !ok1) {
-        n0 = gnoise3_sse2(x0, y0, z0);
-        n1 = gnoise3_sse2(x1, y1, z1);
-        return;
-    }
+    if (!ok0 || !ok1) return _mm_set_pd(gnoise3_sse2(x1, y1, z1), gnoise3_sse2(x0, y0, z0));
     const Cell3 c0 = cell3_sse2(cell0, frac0);
     const Cell3 c1 = cell3_sse2(cell1, frac1);
     const Corners3 k0 = corners3_sse2(c0);
     const Corners3 k1 = corners3_sse2(c1);
-    n0 = blend3_sse2(c0, k0);
-    n1 = blend3_sse2(c1, k1);
+    const __m128d sz = smoothstep2_pd(_mm_unpacklo_pd(c0.dz0, c1.dz0));  // [sz0, sz1]
+    const __m128d yz0 = blend3_xy_sse2(c0, k0);
+    const __m128d yz1 = blend3_xy_sse2(c1, k1);
+    return lerp_pd(sz, _mm_unpacklo_pd(yz0, yz1), _mm_unpackhi_pd(yz0, yz1));
 }
 
 KEL_NOISE_INLINE float gnoise1(float x) { return gnoise1_sse2(x); }
 KEL_NOISE_INLINE float gnoise2(float x, float y) { return gnoise2_sse2(x, y); }
 KEL_NOISE_INLINE float gnoise3(float x, float y, float z) { return gnoise3_sse2(x, y, z); }
+// Gradient noise at two points, each rounded to float and held in double.
 KEL_NOISE_INLINE void gnoise3_two(float x0, float y0, float z0, float x1, float y1, float z1,
-                                  float& n0, float& n1) {
-    gnoise3_sse2_two(x0, y0, z0, x1, y1, z1, n0, n1);
+                                  double& n0, double& n1) {
+    const __m128d n = gnoise3_sse2_two(x0, y0, z0, x1, y1, z1);
+    n0 = _mm_cvtsd_f64(n);
+    n1 = _mm_cvtsd_f64(_mm_unpackhi_pd(n, n));
 }
 
 #else
@@ -286,7 +293,7 @@ KEL_NOISE_INLINE float gnoise1(float x) { return gnoise1_scalar(x); }
 KEL_NOISE_INLINE float gnoise2(float x, float y) { return gnoise2_scalar(x, y); }
 KEL_NOISE_INLINE float gnoise3(float x, float y, float z) { return gnoise3_scalar(x, y, z); }
 KEL_NOISE_INLINE void gnoise3_two(float x0, float y0, float z0, float x1, float y1, float z1,
-                                  float& n0, float& n1) {
+                                  double& n0, double& n1) {
     n0 = gnoise3_scalar(x0, y0, z0);
     n1 = gnoise3_scalar(x1, y1, z1);
 }
