@@ -1,6 +1,7 @@
 // Lattice noise per call over the two fixed point sets, beside the gradient
 // noise of libraries in common use, on the same points. Every result is
-// summed so nothing is optimised away; "ns/call" is the time per point.
+// summed so nothing is optimised away; "per_call" is the time per point.
+// bench/summarize.py turns a JSON run into the table of bench/README.md.
 #include <benchmark/benchmark.h>
 
 #include <KELRmaShaders.h>
@@ -34,8 +35,9 @@ void run(benchmark::State& state, F f) {
         for (const Point& q : p) sum += f(q);
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["ns/call"] = benchmark::Counter(
-        static_cast<double>(p.size()) * 1e9,
+    // Seconds per point, shown with an SI prefix ("26.7n" is 26.7 ns).
+    state.counters["per_call"] = benchmark::Counter(
+        static_cast<double>(p.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(state.range(0) == kRandom ? "random" : "raster");
 }

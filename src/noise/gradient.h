@@ -99,6 +99,23 @@ KEL_NOISE_INLINE float gnoise3_scalar(float x, float y, float z) {
 
 #if defined(__SSE2__)
 
+// Vector constants as memory operands: a broadcast built in registers would
+// cost two instructions each per call.
+struct alignas(16) SseConstants {
+    float sign[4];       // -0: the sign bit
+    float flt_max[4];
+    float two_pow_31[4];
+    float minus_one[4];
+    float one[4];
+    double three[2];
+};
+inline constexpr SseConstants kSse = {{-0.0f, -0.0f, -0.0f, -0.0f},
+                                      {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX},
+                                      {0x1p31f, 0x1p31f, 0x1p31f, 0x1p31f},
+                                      {-1.0f, -1.0f, -1.0f, -1.0f},
+                                      {1.0f, 1.0f, 1.0f, 1.0f},
+                                      {3.0, 3.0}};
+
 // The used coordinates (unused lanes 0), split as split_coordinate does:
 // cells in the integer lanes, fractions in the float lanes. A float of
 // magnitude 2^31 or more is a multiple of 256 with no fraction, so its lane is
@@ -106,9 +123,10 @@ KEL_NOISE_INLINE float gnoise3_scalar(float x, float y, float z) {
 // out-of-range value there); this keeps the masking off the critical path.
 // Returns false when a coordinate is infinite or not a number.
 KEL_NOISE_INLINE bool split_sse2(__m128 p, __m128i& cell, __m128& frac) {
-    const __m128 magnitude = _mm_and_ps(p, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))) != 0xF) return false;
-    const __m128 in_range = _mm_cmplt_ps(magnitude, _mm_set1_ps(2147483648.0f));
+    const __m128 sign = _mm_load_ps(kSse.sign);
+    const __m128 magnitude = _mm_andnot_ps(sign, p);
+    if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_load_ps(kSse.flt_max))) != 0xF) return false;
+    const __m128 in_range = _mm_cmplt_ps(magnitude, _mm_load_ps(kSse.two_pow_31));
     const __m128i t = _mm_cvttps_epi32(p);
     const __m128 tf = _mm_cvtepi32_ps(t);
     // Truncation rounded a negative non-integer up: the cell is one lower and
@@ -116,7 +134,7 @@ KEL_NOISE_INLINE bool split_sse2(__m128 p, __m128i& cell, __m128& frac) {
     // -0 is added, which leaves every value as it is, a fraction of -0 too.
     const __m128 below = _mm_cmplt_ps(p, tf);
     const __m128 one_or_minus_zero =
-        _mm_xor_ps(_mm_and_ps(below, _mm_set1_ps(-1.0f)), _mm_set1_ps(-0.0f));
+        _mm_xor_ps(_mm_and_ps(below, _mm_load_ps(kSse.minus_one)), sign);
     cell = _mm_and_si128(_mm_add_epi32(t, _mm_castps_si128(below)), _mm_castps_si128(in_range));
     frac = _mm_and_ps(_mm_add_ps(_mm_sub_ps(p, tf), one_or_minus_zero), in_range);
     return true;
@@ -127,7 +145,7 @@ KEL_NOISE_INLINE __m128d round_to_float(__m128d v) { return _mm_cvtps_pd(_mm_cvt
 // Smoothstep2 on two fractions in double, each rounded to float.
 KEL_NOISE_INLINE __m128d smoothstep2_pd(__m128d d) {
     const __m128d cubic = _mm_mul_pd(_mm_mul_pd(d, d),
-                                     _mm_sub_pd(_mm_set1_pd(3.0), _mm_mul_pd(_mm_set1_pd(2.0), d)));
+                                     _mm_sub_pd(_mm_load_pd(kSse.three), _mm_add_pd(d, d)));
     return round_to_float(cubic);
 }
 
@@ -156,7 +174,7 @@ KEL_NOISE_INLINE float gnoise1_sse2(float x) {
     __m128 frac;
     if (!split_sse2(_mm_set_ss(x), cell, frac)) return 0.0f;
     const __m128d f = _mm_cvtps_pd(frac);                                      // [fx, 0]
-    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_set1_ps(1.0f)));       // [fx - 1, .]
+    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));       // [fx - 1, .]
     const __m128d fx = _mm_unpacklo_pd(f, g);                                  // [fx, fx - 1]
     const double sx = _mm_cvtsd_f64(smoothstep2_pd(f));
     const GradientPair& q = gradient_pairs[lane_cell(cell, 0) & 0xFFu];
@@ -168,7 +186,7 @@ KEL_NOISE_INLINE float gnoise2_sse2(float x, float y) {
     __m128 frac;
     if (!split_sse2(_mm_set_ps(0.0f, 0.0f, y, x), cell, frac)) return 0.0f;
     const __m128d f = _mm_cvtps_pd(frac);                                      // [fx, fy]
-    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_set1_ps(1.0f)));       // [gx, gy]
+    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));       // [gx, gy]
     const __m128d s = smoothstep2_pd(f);                                       // [sx, sy]
     const __m128d dx = _mm_unpacklo_pd(f, g);                                  // [fx, gx]
     const __m128d fy = _mm_unpackhi_pd(f, f), gy = _mm_unpackhi_pd(g, g);
@@ -202,7 +220,7 @@ struct Cell3 {
 
 KEL_NOISE_INLINE Cell3 cell3_sse2(__m128i cell, __m128 frac) {
     Cell3 c;
-    const __m128 far = _mm_sub_ps(frac, _mm_set1_ps(1.0f));
+    const __m128 far = _mm_sub_ps(frac, _mm_load_ps(kSse.one));
     const __m128d fxy = _mm_cvtps_pd(frac);                        // [fx, fy]
     const __m128d gxy = _mm_cvtps_pd(far);                         // [gx, gy]
     const __m128d fz = _mm_cvtps_pd(_mm_movehl_ps(frac, frac));    // [fz, .]
