@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config
   libpng-dev libopenexr-dev libcli11-dev   # the kelrma preview tool
+  libbenchmark-dev                         # the benchmarks (bench/)
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers
 )

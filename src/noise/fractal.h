@@ -11,9 +11,8 @@ namespace noise {
 
 // Octaves run at most, whatever the count: an infinite count would never end
 // the loop and one beyond the int range could not be reached by the counter.
-// Well before this many octaves a lacunarity above 1 has carried the point to
-// infinity (where gradient noise is 0) and a gain below 1 has let the
-// amplitude underflow to 0, so no realistic setting is affected.
+// At lacunarity 2 a point reaches infinity (where gradient noise is 0) after
+// about 130 octaves, so no realistic setting is affected.
 constexpr int kMaxOctaves = 1024;
 
 struct OctaveSums {
@@ -38,7 +37,10 @@ struct OctaveLoop {
     float a = 1.0f, s = 0.0f, w = 0.0f;
     // n: an octave's noise, a float value (held in double by the paired path).
     KEL_NOISE_INLINE void add(double n, float gain) {
-        if (Absolute && n < 0.0) n = -n;
+        // |n| without a branch (noise signs are random). It differs from
+        // "negate if negative" only for -0, which adds nothing either way: s
+        // starts at +0 and a rounded sum is never -0 unless both terms are.
+        if (Absolute) n = std::fabs(n);
         s = static_cast<float>(static_cast<double>(s) + n * a);
         a = a * gain;
         w = w + a;
