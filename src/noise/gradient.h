@@ -125,7 +125,11 @@ inline constexpr SseConstants kSse = {{-0.0f, -0.0f, -0.0f, -0.0f},
 KEL_NOISE_INLINE bool split_sse2(__m128 p, __m128i& cell, __m128& frac) {
     const __m128 sign = _mm_load_ps(kSse.sign);
     const __m128 magnitude = _mm_andnot_ps(sign, p);
-    if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_load_ps(kSse.flt_max))) != 0xF) return false;
+    if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_load_ps(kSse.flt_max))) != 0xF) {
+        cell = _mm_setzero_si128();
+        frac = _mm_setzero_ps();
+        return false;
+    }
     const __m128 in_range = _mm_cmplt_ps(magnitude, _mm_load_ps(kSse.two_pow_31));
     const __m128i t = _mm_cvttps_epi32(p);
     const __m128 tf = _mm_cvtepi32_ps(t);
