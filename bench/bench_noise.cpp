@@ -9,18 +9,21 @@
 #include "bench_points.h"
 
 #if defined(KELRMA_BENCH_STB_PERLIN)
-#define STB_PERLIN_IMPLEMENTATION
-#include <stb_perlin.h>
+#  define STB_PERLIN_IMPLEMENTATION
+#  include <stb_perlin.h>
 #endif
 #if defined(KELRMA_BENCH_LIBNOISE)
-#include <noise.h>
+#  include <noise.h>
 #endif
 
 namespace {
 
 using bench::Point;
 
-enum Set { kRandom = 0, kRaster = 1 };
+enum Set {
+    kRandom = 0,
+    kRaster = 1
+};
 
 const std::vector<Point>& points(const benchmark::State& state) {
     return state.range(0) == kRandom ? bench::random_points() : bench::raster_points();
@@ -42,10 +45,18 @@ void run(benchmark::State& state, F f) {
     state.SetLabel(state.range(0) == kRandom ? "random" : "raster");
 }
 
-void GNoise1D(benchmark::State& s) { run(s, [](const Point& q) { return GNoise(1, q.x, q.y, q.z); }); }
-void GNoise2D(benchmark::State& s) { run(s, [](const Point& q) { return GNoise(2, q.x, q.y, q.z); }); }
-void GNoise3D(benchmark::State& s) { run(s, [](const Point& q) { return GNoise(3, q.x, q.y, q.z); }); }
-void VNoise3D(benchmark::State& s) { run(s, [](const Point& q) { return VNoise(3, q.x, q.y, q.z); }); }
+void GNoise1D(benchmark::State& s) {
+    run(s, [](const Point& q) { return GNoise(1, q.x, q.y, q.z); });
+}
+void GNoise2D(benchmark::State& s) {
+    run(s, [](const Point& q) { return GNoise(2, q.x, q.y, q.z); });
+}
+void GNoise3D(benchmark::State& s) {
+    run(s, [](const Point& q) { return GNoise(3, q.x, q.y, q.z); });
+}
+void VNoise3D(benchmark::State& s) {
+    run(s, [](const Point& q) { return VNoise(3, q.x, q.y, q.z); });
+}
 void Fbm3D_8(benchmark::State& s) {
     run(s, [](const Point& q) { return Fbm(3, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f); });
 }
@@ -84,7 +95,8 @@ void LibnoisePerlin(benchmark::State& s) {
     perlin.SetFrequency(1.0);
     perlin.SetLacunarity(2.0);
     perlin.SetPersistence(0.5);
-    run(s, [&perlin](const Point& q) { return static_cast<float>(perlin.GetValue(q.x, q.y, q.z)); });
+    run(s,
+        [&perlin](const Point& q) { return static_cast<float>(perlin.GetValue(q.x, q.y, q.z)); });
 }
 BENCHMARK(LibnoiseGradientCoherent3D)->Arg(kRandom)->Arg(kRaster);
 BENCHMARK_TEMPLATE(LibnoisePerlin, 1)->Arg(kRandom)->Arg(kRaster);

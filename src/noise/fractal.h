@@ -103,8 +103,8 @@ inline float fbm(int dimension, float x, float y, float z, float octaves, float 
     return clamp(r, 0.0f, 1.0f);
 }
 
-inline float turbulence(int dimension, float x, float y, float z, float octaves,
-                        float lacunarity, float gain) {
+inline float turbulence(int dimension, float x, float y, float z, float octaves, float lacunarity,
+                        float gain) {
     if (!(octaves > 0.0f)) return 0.0f;
     ensure_gradient_table();
     const OctaveSums sums = octave_sums<true>(dimension, x, y, z, octaves, lacunarity, gain);
@@ -112,9 +112,9 @@ inline float turbulence(int dimension, float x, float y, float z, float octaves,
     const float root = std::sqrt(sums.weight);
     // The scale falls as more octaves add to the sum; count is the argument
     // itself, not the octaves actually run. 4.1 and 1/6 are float constants.
-    const float k = static_cast<float>(static_cast<double>(4.1f) -
-                                       (static_cast<double>(octaves) - 2.0) *
-                                           static_cast<double>(1.0f / 6.0f));
+    const float k =
+        static_cast<float>(static_cast<double>(4.1f) -
+                           (static_cast<double>(octaves) - 2.0) * static_cast<double>(1.0f / 6.0f));
     const float c = static_cast<float>(-0.2 - 0.2 * static_cast<double>(gain));
     const float r = static_cast<float>(static_cast<double>(k) * sums.noise / root + c);
     if (r != r) return 0.0f;

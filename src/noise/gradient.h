@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#  include <emmintrin.h>
 #endif
 
 #include "kit/shaping.h"
@@ -102,7 +102,7 @@ KEL_NOISE_INLINE float gnoise3_scalar(float x, float y, float z) {
 // Vector constants as memory operands: a broadcast built in registers would
 // cost two instructions each per call.
 struct alignas(16) SseConstants {
-    float sign[4];       // -0: the sign bit
+    float sign[4];  // -0: the sign bit
     float flt_max[4];
     float two_pow_31[4];
     float minus_one[4];
@@ -148,8 +148,8 @@ KEL_NOISE_INLINE __m128d round_to_float(__m128d v) { return _mm_cvtps_pd(_mm_cvt
 
 // Smoothstep2 on two fractions in double, each rounded to float.
 KEL_NOISE_INLINE __m128d smoothstep2_pd(__m128d d) {
-    const __m128d cubic = _mm_mul_pd(_mm_mul_pd(d, d),
-                                     _mm_sub_pd(_mm_load_pd(kSse.three), _mm_add_pd(d, d)));
+    const __m128d cubic =
+        _mm_mul_pd(_mm_mul_pd(d, d), _mm_sub_pd(_mm_load_pd(kSse.three), _mm_add_pd(d, d)));
     return round_to_float(cubic);
 }
 
@@ -177,9 +177,9 @@ KEL_NOISE_INLINE float gnoise1_sse2(float x) {
     __m128i cell;
     __m128 frac;
     if (!split_sse2(_mm_set_ss(x), cell, frac)) return 0.0f;
-    const __m128d f = _mm_cvtps_pd(frac);                                      // [fx, 0]
-    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));       // [fx - 1, .]
-    const __m128d fx = _mm_unpacklo_pd(f, g);                                  // [fx, fx - 1]
+    const __m128d f = _mm_cvtps_pd(frac);                                     // [fx, 0]
+    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));  // [fx - 1, .]
+    const __m128d fx = _mm_unpacklo_pd(f, g);                                 // [fx, fx - 1]
     const double sx = _mm_cvtsd_f64(smoothstep2_pd(f));
     const GradientPair& q = gradient_pairs[lane_cell(cell, 0) & 0xFFu];
     return lerp_lanes(sx, round_to_float(_mm_mul_pd(_mm_load_pd(q.x), fx)));  // [c0, c1]
@@ -189,10 +189,10 @@ KEL_NOISE_INLINE float gnoise2_sse2(float x, float y) {
     __m128i cell;
     __m128 frac;
     if (!split_sse2(_mm_set_ps(0.0f, 0.0f, y, x), cell, frac)) return 0.0f;
-    const __m128d f = _mm_cvtps_pd(frac);                                      // [fx, fy]
-    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));       // [gx, gy]
-    const __m128d s = smoothstep2_pd(f);                                       // [sx, sy]
-    const __m128d dx = _mm_unpacklo_pd(f, g);                                  // [fx, gx]
+    const __m128d f = _mm_cvtps_pd(frac);                                     // [fx, fy]
+    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));  // [gx, gy]
+    const __m128d s = smoothstep2_pd(f);                                      // [sx, sy]
+    const __m128d dx = _mm_unpacklo_pd(f, g);                                 // [fx, gx]
     const __m128d fy = _mm_unpackhi_pd(f, f), gy = _mm_unpackhi_pd(g, g);
     const std::uint32_t ix = lane_cell(cell, 0), iy = lane_cell(cell, 1);
     const GradientPair& q0 = gradient_pairs[(ix + kPermutation[iy & 0xFFu]) & 0xFFu];
@@ -203,8 +203,8 @@ KEL_NOISE_INLINE float gnoise2_sse2(float x, float y) {
     const __m128d d1 = round_to_float(
         _mm_add_pd(_mm_mul_pd(_mm_load_pd(q1.x), dx), _mm_mul_pd(_mm_load_pd(q1.y), gy)));
     // Along x for both rows at once: [x0, x1].
-    const __m128d rows = lerp_pd(_mm_unpacklo_pd(s, s), _mm_unpacklo_pd(d0, d1),
-                                 _mm_unpackhi_pd(d0, d1));
+    const __m128d rows =
+        lerp_pd(_mm_unpacklo_pd(s, s), _mm_unpacklo_pd(d0, d1), _mm_unpackhi_pd(d0, d1));
     return lerp_lanes(_mm_cvtsd_f64(_mm_unpackhi_pd(s, s)), rows);
 }
 
@@ -225,10 +225,10 @@ struct Cell3 {
 KEL_NOISE_INLINE Cell3 cell3_sse2(__m128i cell, __m128 frac) {
     Cell3 c;
     const __m128 far = _mm_sub_ps(frac, _mm_load_ps(kSse.one));
-    const __m128d fxy = _mm_cvtps_pd(frac);                        // [fx, fy]
-    const __m128d gxy = _mm_cvtps_pd(far);                         // [gx, gy]
-    const __m128d fz = _mm_cvtps_pd(_mm_movehl_ps(frac, frac));    // [fz, .]
-    const __m128d gz = _mm_cvtps_pd(_mm_movehl_ps(far, far));      // [gz, .]
+    const __m128d fxy = _mm_cvtps_pd(frac);                      // [fx, fy]
+    const __m128d gxy = _mm_cvtps_pd(far);                       // [gx, gy]
+    const __m128d fz = _mm_cvtps_pd(_mm_movehl_ps(frac, frac));  // [fz, .]
+    const __m128d gz = _mm_cvtps_pd(_mm_movehl_ps(far, far));    // [gz, .]
     c.sxy = smoothstep2_pd(fxy);
     c.dx = _mm_unpacklo_pd(fxy, gxy);
     c.dy0 = _mm_unpackhi_pd(fxy, fxy);

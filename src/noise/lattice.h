@@ -17,9 +17,9 @@
 // The hot paths are small functions composed into a few large ones; force
 // them inline so a compiler's size heuristics cannot put calls back in.
 #if defined(__GNUC__)
-#define KEL_NOISE_INLINE inline __attribute__((always_inline))
+#  define KEL_NOISE_INLINE inline __attribute__((always_inline))
 #else
-#define KEL_NOISE_INLINE inline
+#  define KEL_NOISE_INLINE inline
 #endif
 
 namespace kel {
@@ -96,7 +96,8 @@ KEL_NOISE_INLINE float gradient_dot1(double gx, float fx) { return static_cast<f
 KEL_NOISE_INLINE float gradient_dot2(double gx, double gy, float fx, float fy) {
     return static_cast<float>(gx * fx + gy * fy);
 }
-KEL_NOISE_INLINE float gradient_dot3(double gx, double gy, double gz, float fx, float fy, float fz) {
+KEL_NOISE_INLINE float gradient_dot3(double gx, double gy, double gz, float fx, float fy,
+                                     float fz) {
     return static_cast<float>(gx * fx + gy * fy + gz * fz);
 }
 

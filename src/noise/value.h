@@ -31,7 +31,8 @@ KEL_NOISE_INLINE float vnoise1(float x) {
 
 // Splines over the rows j = -1..2 at height hz (the z hash, 0 in two
 // dimensions), then one spline across them.
-KEL_NOISE_INLINE float vnoise_plane(std::uint32_t ix, std::uint32_t iy, std::uint32_t hz, float fx, float fy) {
+KEL_NOISE_INLINE float vnoise_plane(std::uint32_t ix, std::uint32_t iy, std::uint32_t hz, float fx,
+                                    float fy) {
     float column[4];
     for (std::uint32_t j = 0; j < 4; ++j) {
         const std::uint32_t hy = kPermutation[(iy + j - 1u) & 0xFFu];
