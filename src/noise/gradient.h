@@ -165,6 +165,8 @@ KEL_NOISE_INLINE float lerp_lanes(double t, __m128d v) {
     return static_cast<float>(x0 + (x1 - x0) * t);
 }
 
+// The cell of lane 0, 1 or 2. Only its low eight bits are used, so the low 16
+// bits of a lane are enough, and SSE2 extracts those directly.
 KEL_NOISE_INLINE std::uint32_t lane_cell(__m128i cell, int lane) {
     switch (lane) {
         case 0: return static_cast<std::uint32_t>(_mm_cvtsi128_si32(cell));
