@@ -18,8 +18,10 @@
 // them inline so a compiler's size heuristics cannot put calls back in.
 #if defined(__GNUC__)
 #  define KEL_NOISE_INLINE inline __attribute__((always_inline))
+#  define KEL_NOISE_COLD __attribute__((noinline, cold))
 #else
 #  define KEL_NOISE_INLINE inline
+#  define KEL_NOISE_COLD
 #endif
 
 namespace kel {
