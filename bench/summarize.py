@@ -11,6 +11,12 @@ from collections import defaultdict
 
 SETS = {"0": "random", "1": "raster"}
 
+ORDER = [
+    "GNoise1D", "GNoise2D", "GNoise3D", "VNoise3D", "Fbm3D_8", "Turbulence3D_8",
+    "StbPerlinNoise3", "StbPerlinFbm3_8",
+    "LibnoiseGradientCoherent3D", "LibnoisePerlin<1>", "LibnoisePerlin<8>",
+]
+
 # (ours, theirs, target ratio) on the random points.
 TARGETS = [
     ("GNoise3D", "StbPerlinNoise3", 0.55),
@@ -31,7 +37,10 @@ def main(path):
             continue
         times[(name, SETS[arg])].append(b["per_call"] * 1e9)
     med = {k: statistics.median(v) for k, v in times.items()}
-    cases = sorted({k[0] for k in med}, key=lambda n: list(k[0] for k in times).index(n))
+    # Cases in the order they are declared (random interleaving shuffles the
+    # output), anything unknown after them.
+    names = {k[0] for k in med}
+    cases = [c for c in ORDER if c in names] + sorted(names - set(ORDER))
 
     print("| case | random ns/call | raster ns/call |")
     print("|---|---:|---:|")
