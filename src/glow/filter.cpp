@@ -1,0 +1,191 @@
+#include "glow/filter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "glow/scatter.h"
+
+namespace kel {
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Block = std::unique_ptr<T[], FreeDeleter>;
+
+// Never a null pointer for a zero count, so an empty image is not mistaken
+// for a failed allocation.
+template <typename T>
+Block<T> obtain(std::size_t count, bool zeroed) {
+    const std::size_t n = count == 0 ? 1 : count;
+    void* p = zeroed ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
+    return Block<T>(static_cast<T*>(p));
+}
+
+bool mul_fits(std::size_t a, std::size_t b, std::size_t& out) {
+    if (__builtin_mul_overflow(a, b, &out)) return false;
+    return out <= static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+}
+
+// Columns collected before their sources are scattered (see scatter.h).
+constexpr int kRunColumns = 32;
+
+constexpr char kProgressFormat[] = "  %5.1f%%    filtering glow image";
+
+}  // namespace
+
+bool glow_sizes_fit(int width, int height, int kernelSize) {
+    if (width < 0 || height < 0 || kernelSize < 1) return false;
+    std::size_t pixels, bytes, kernelCells;
+    return mul_fits(static_cast<std::size_t>(width), static_cast<std::size_t>(height), pixels) &&
+           mul_fits(pixels, 4 * sizeof(float), bytes) &&  // the images in array form
+           mul_fits(pixels, kRunColumns * sizeof(int), bytes) &&
+           mul_fits(static_cast<std::size_t>(kernelSize), static_cast<std::size_t>(kernelSize),
+                    kernelCells) &&
+           mul_fits(kernelCells, 3 * sizeof(double), bytes);
+}
+
+int filter_glow_image(void* source, void* destination, int width, int height,
+                      float const* glowKernel, float const* ringKernel, int kernelSize,
+                      float threshold, float intensity, int useHLS, float ringIntensity,
+                      GlowProgressCallback progress, GlowInterruptCallback interrupt,
+                      GlowPixelCallback readPixel, GlowPixelCallback writePixel) {
+    if (source == nullptr || destination == nullptr || glowKernel == nullptr ||
+        ringKernel == nullptr)
+        return -1;
+    if (kernelSize % 2 == 0 || !glow_sizes_fit(width, height, kernelSize)) return -1;
+
+    const int n = kernelSize;
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(height);
+    const std::size_t kernelFloats = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    const std::size_t runRows = h;
+
+    Block<float> acc = obtain<float>(3 * w * h, true);
+    Block<double> kernel = obtain<double>(kernelFloats, false);
+    Block<int> rows = obtain<int>(kRunColumns * runRows, false);
+    if (!acc || !kernel || !rows) return -2;
+
+    const float G = static_cast<float>(std::pow(
+        static_cast<double>(static_cast<float>(intensity * 10.0)), 1.2000000476837158));
+    const float T = ringIntensity * G;
+    // Both products are of floats and so exact in double: this is the very
+    // double the literal scatter forms for every cell of every source.
+    for (std::size_t t = 0; t < kernelFloats; ++t)
+        kernel[t] = static_cast<double>(G) * glowKernel[t] + static_cast<double>(T) * ringKernel[t];
+
+    const std::int64_t total = 2 * static_cast<std::int64_t>(width) * height;
+    std::int64_t done = 0;
+    float reported = 0.0f;
+    auto column_done = [&] {
+        if (progress == nullptr) return;
+        done += height;
+        // 0 / 0 for an image without rows: no comparison holds, no report.
+        const float p = total == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                   : static_cast<float>(done * 100.0 / total);
+        if (static_cast<double>(p) - reported > 1.5) {
+            progress(kProgressFormat, static_cast<double>(p));
+            reported = p;
+        }
+    };
+
+    float const* src = static_cast<float const*>(source);
+    float* dst = static_cast<float*>(destination);
+
+    // Accumulation. Sources are collected column by column, with every
+    // callback in its place, and scattered a run of columns at a time.
+    int counts[kRunColumns];
+    int runStart = 0;
+    int runColumns = 0;
+    auto flush = [&] {
+        if (runColumns == 0) return;
+        const SourceRun run{runStart, runColumns, rows.get(), runRows, counts};
+        scatter_sources(acc.get(), width, height, kernel.get(), n, run);
+        runStart += runColumns;
+        runColumns = 0;
+    };
+    for (int x = 0; x < width; ++x) {
+        if (interrupt != nullptr && interrupt() != 0) break;
+        int* column = rows.get() + static_cast<std::size_t>(runColumns) * runRows;
+        int count = 0;
+        for (int y = 0; y < height; ++y) {
+            float r, g, b;
+            if (readPixel != nullptr) {
+                KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
+                readPixel(source, x, y, px);
+                r = px.r;
+                g = px.g;
+                b = px.b;
+            } else {
+                float const* p = src + 4 * (static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x));
+                r = p[0];
+                g = p[1];
+                b = p[2];
+            }
+            if (r >= threshold || g >= threshold || b >= threshold) column[count++] = y;
+        }
+        counts[runColumns++] = count;
+        column_done();
+        if (runColumns == kRunColumns) flush();
+    }
+    flush();
+
+    // Composition.
+    const bool callbacks = readPixel != nullptr && writePixel != nullptr;
+    for (int x = 0; x < width; ++x) {
+        if (interrupt != nullptr && interrupt() != 0) break;
+        for (int y = 0; y < height; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+            float cr = acc[3 * i];
+            float cg = acc[3 * i + 1];
+            float cb = acc[3 * i + 2];
+            if (useHLS == 0) {
+                float m = cr;
+                if (cg > m) m = cg;
+                if (cb > m) m = cb;
+                if (m > 1.0f) {
+                    cr = cr / m;
+                    cg = cg / m;
+                    cb = cb / m;
+                }
+            } else {
+                if (cr > 1.0f) cr = 1.0f;
+                if (cg > 1.0f) cg = 1.0f;
+                if (cb > 1.0f) cb = 1.0f;
+            }
+            float a = cr;
+            if (cg > a) a = cg;
+            if (cb > a) a = cb;
+            const double keep = 1.0 - a;
+            if (callbacks) {
+                KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
+                readPixel(source, x, y, px);
+                px.r = static_cast<float>(px.r * keep + cr);
+                px.g = static_cast<float>(px.g * keep + cg);
+                px.b = static_cast<float>(px.b * keep + cb);
+                px.a = static_cast<float>(px.a * keep + 1.0);
+                writePixel(destination, x, y, px);
+            } else {
+                float const* s = src + 4 * i;
+                float* d = dst + 4 * i;
+                // Each channel is read before it is written: the destination
+                // may be the source.
+                d[0] = static_cast<float>(s[0] * keep + cr);
+                d[1] = static_cast<float>(s[1] * keep + cg);
+                d[2] = static_cast<float>(s[2] * keep + cb);
+                d[3] = static_cast<float>(s[3] * keep + 1.0);
+            }
+        }
+        column_done();
+    }
+
+    if (progress != nullptr && reported < 100.0f && interrupt != nullptr && interrupt() == 0)
+        progress(kProgressFormat, 100.0);
+    return 0;
+}
+
+}  // namespace kel

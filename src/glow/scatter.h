@@ -1,0 +1,32 @@
+// Internal: the accumulation pass's hot loop, compiled for several
+// instruction sets and chosen at run time.
+#pragma once
+
+#include <cstddef>
+
+namespace kel {
+
+// The glow sources of a run of consecutive image columns, as the filter
+// collected them: column c of the run is image column firstColumn + c, and
+// its sources are rows[c * rowStride .. + counts[c]), ascending.
+struct SourceRun {
+    int firstColumn;
+    int columns;
+    int const* rows;
+    std::size_t rowStride;
+    int const* counts;
+};
+
+// Adds the combined kernel (3 n^2 doubles, G * glow + T * ring per cell and
+// channel) around every source of the run into the width x height RGB
+// accumulation buffer, each sum rounded to float. Each cell receives its
+// contributions in source order (column by column, rows ascending), so the
+// result is the same bits as scattering source by source.
+void scatter_sources(float* acc, int width, int height, double const* kernel, int n,
+                     SourceRun const& run);
+
+// The instruction set scatter_sources runs with: "avx512f", "avx2" or
+// "baseline".
+char const* scatter_target();
+
+}  // namespace kel
