@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "glow/filter.h"
+#include "glow/glow.h"
 #include "glow/kernel.h"
 
 namespace {
@@ -13,10 +14,9 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
-// The odd kernel side for a width x height image, or 0 when the call is
-// refused (negative side, size not a number, side below 1, buffers that
-// would not be addressable).
-int glow_kernel_size(int width, int height, float size) {
+}  // namespace
+
+int kel::glow_kernel_size(int width, int height, float size) {
     if (width < 0 || height < 0) return 0;
     const int m = width < height ? width : height;
     const float s = static_cast<float>(static_cast<double>(m) * size);
@@ -28,14 +28,12 @@ int glow_kernel_size(int width, int height, float size) {
     return kel::glow_sizes_fit(width, height, n) ? n : 0;
 }
 
-}  // namespace
-
 int Glow(void* source, void* destination, int width, int height, float threshold, float size,
          float intensity, float hue, float saturation, int useHLS, float ringIntensity,
          float ringWidth, float rayLength, float rayRegularity, GlowProgressCallback progress,
          GlowInterruptCallback interrupt, GlowPixelCallback readPixel,
          GlowPixelCallback writePixel) {
-    const int n = glow_kernel_size(width, height, size);
+    const int n = kel::glow_kernel_size(width, height, size);
     if (n == 0) return 0;
     const std::size_t floats = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     std::unique_ptr<float[], FreeDeleter> glowKernel(

@@ -1,5 +1,7 @@
 #include "glow/scatter.h"
 
+#include <cstring>
+
 namespace kel {
 namespace {
 
@@ -96,8 +98,8 @@ Choice choose() {
     return {scatter_baseline, "baseline"};
 }
 
-Choice const& chosen() {
-    static const Choice c = choose();
+Choice& chosen() {
+    static Choice c = choose();
     return c;
 }
 
@@ -109,5 +111,20 @@ void scatter_sources(float* acc, int width, int height, double const* kernel, in
 }
 
 char const* scatter_target() { return chosen().name; }
+
+bool select_scatter_target(char const* name) {
+    Choice c{nullptr, nullptr};
+    if (std::strcmp(name, "baseline") == 0) c = {scatter_baseline, "baseline"};
+#ifdef KEL_SCATTER_DISPATCH
+    __builtin_cpu_init();
+    if (std::strcmp(name, "avx2") == 0 && __builtin_cpu_supports("avx2"))
+        c = {scatter_avx2, "avx2"};
+    if (std::strcmp(name, "avx512f") == 0 && __builtin_cpu_supports("avx512f"))
+        c = {scatter_avx512, "avx512f"};
+#endif
+    if (c.fn == nullptr) return false;
+    chosen() = c;
+    return true;
+}
 
 }  // namespace kel

@@ -29,4 +29,9 @@ void scatter_sources(float* acc, int width, int height, double const* kernel, in
 // "baseline".
 char const* scatter_target();
 
+// Makes scatter_sources run with the named target from now on, if this build
+// has it and the processor supports it; returns whether it did. For tests that
+// compare every compiled target. Not for concurrent use with filtering.
+bool select_scatter_target(char const* name);
+
 }  // namespace kel
