@@ -108,79 +108,106 @@ int filter_glow_image(void* source, void* destination, int width, int height,
         runStart += runColumns;
         runColumns = 0;
     };
-    for (int x = 0; x < width; ++x) {
-        if (interrupt != nullptr && interrupt() != 0) break;
-        int* column = rows.get() + static_cast<std::size_t>(runColumns) * runRows;
-        int count = 0;
-        for (int y = 0; y < height; ++y) {
-            float r, g, b;
-            if (readPixel != nullptr) {
+    if (readPixel == nullptr) {
+        // Array form: a run's columns are read row by row, which walks
+        // memory in order instead of striding down the image; the polls and
+        // reports still come column by column, and the columns after a
+        // non-zero poll are dropped unvisited.
+        for (int x0 = 0; x0 < width; x0 += kRunColumns) {
+            const int columns = width - x0 < kRunColumns ? width - x0 : kRunColumns;
+            int* column = rows.get();
+            for (int c = 0; c < columns; ++c) counts[c] = 0;
+            for (int y = 0; y < height; ++y) {
+                float const* p = src + 4 * (static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x0));
+                for (int c = 0; c < columns; ++c, p += 4) {
+                    if (p[0] >= threshold || p[1] >= threshold || p[2] >= threshold)
+                        column[static_cast<std::size_t>(c) * runRows + counts[c]++] = y;
+                }
+            }
+            bool stopped = false;
+            for (int c = 0; c < columns; ++c) {
+                if (interrupt != nullptr && interrupt() != 0) {
+                    stopped = true;
+                    break;
+                }
+                ++runColumns;
+                column_done();
+            }
+            flush();
+            if (stopped) break;
+        }
+    } else {
+        for (int x = 0; x < width; ++x) {
+            if (interrupt != nullptr && interrupt() != 0) break;
+            int* column = rows.get() + static_cast<std::size_t>(runColumns) * runRows;
+            int count = 0;
+            for (int y = 0; y < height; ++y) {
                 KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
                 readPixel(source, x, y, px);
-                r = px.r;
-                g = px.g;
-                b = px.b;
-            } else {
-                float const* p = src + 4 * (static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x));
-                r = p[0];
-                g = p[1];
-                b = p[2];
+                if (px.r >= threshold || px.g >= threshold || px.b >= threshold) column[count++] = y;
             }
-            if (r >= threshold || g >= threshold || b >= threshold) column[count++] = y;
+            counts[runColumns++] = count;
+            column_done();
+            if (runColumns == kRunColumns) flush();
         }
-        counts[runColumns++] = count;
-        column_done();
-        if (runColumns == kRunColumns) flush();
     }
     flush();
 
-    // Composition.
+    // Composition: one pixel from its accumulated glow and its source.
     const bool callbacks = readPixel != nullptr && writePixel != nullptr;
-    for (int x = 0; x < width; ++x) {
-        if (interrupt != nullptr && interrupt() != 0) break;
-        for (int y = 0; y < height; ++y) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
-            float cr = acc[3 * i];
-            float cg = acc[3 * i + 1];
-            float cb = acc[3 * i + 2];
-            if (useHLS == 0) {
-                float m = cr;
-                if (cg > m) m = cg;
-                if (cb > m) m = cb;
-                if (m > 1.0f) {
-                    cr = cr / m;
-                    cg = cg / m;
-                    cb = cb / m;
-                }
-            } else {
-                if (cr > 1.0f) cr = 1.0f;
-                if (cg > 1.0f) cg = 1.0f;
-                if (cb > 1.0f) cb = 1.0f;
+    auto compose = [&](int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+        float cr = acc[3 * i];
+        float cg = acc[3 * i + 1];
+        float cb = acc[3 * i + 2];
+        if (useHLS == 0) {
+            float m = cr;
+            if (cg > m) m = cg;
+            if (cb > m) m = cb;
+            if (m > 1.0f) {
+                cr = cr / m;
+                cg = cg / m;
+                cb = cb / m;
             }
-            float a = cr;
-            if (cg > a) a = cg;
-            if (cb > a) a = cb;
-            const double keep = 1.0 - a;
-            if (callbacks) {
-                KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
-                readPixel(source, x, y, px);
-                px.r = static_cast<float>(px.r * keep + cr);
-                px.g = static_cast<float>(px.g * keep + cg);
-                px.b = static_cast<float>(px.b * keep + cb);
-                px.a = static_cast<float>(px.a * keep + 1.0);
-                writePixel(destination, x, y, px);
-            } else {
-                float const* s = src + 4 * i;
-                float* d = dst + 4 * i;
-                // Each channel is read before it is written: the destination
-                // may be the source.
-                d[0] = static_cast<float>(s[0] * keep + cr);
-                d[1] = static_cast<float>(s[1] * keep + cg);
-                d[2] = static_cast<float>(s[2] * keep + cb);
-                d[3] = static_cast<float>(s[3] * keep + 1.0);
-            }
+        } else {
+            if (cr > 1.0f) cr = 1.0f;
+            if (cg > 1.0f) cg = 1.0f;
+            if (cb > 1.0f) cb = 1.0f;
         }
-        column_done();
+        float a = cr;
+        if (cg > a) a = cg;
+        if (cb > a) a = cb;
+        const double keep = 1.0 - a;
+        if (callbacks) {
+            KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
+            readPixel(source, x, y, px);
+            px.r = static_cast<float>(px.r * keep + cr);
+            px.g = static_cast<float>(px.g * keep + cg);
+            px.b = static_cast<float>(px.b * keep + cb);
+            px.a = static_cast<float>(px.a * keep + 1.0);
+            writePixel(destination, x, y, px);
+        } else {
+            float const* s = src + 4 * i;
+            float* d = dst + 4 * i;
+            // Each channel is read before it is written: the destination may
+            // be the source.
+            d[0] = static_cast<float>(s[0] * keep + cr);
+            d[1] = static_cast<float>(s[1] * keep + cg);
+            d[2] = static_cast<float>(s[2] * keep + cb);
+            d[3] = static_cast<float>(s[3] * keep + 1.0);
+        }
+    };
+    if (!callbacks && progress == nullptr && interrupt == nullptr) {
+        // Nothing can watch the destination fill, so go along the rows:
+        // every pixel depends on itself alone.
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) compose(x, y);
+    } else {
+        for (int x = 0; x < width; ++x) {
+            if (interrupt != nullptr && interrupt() != 0) break;
+            for (int y = 0; y < height; ++y) compose(x, y);
+            column_done();
+        }
     }
 
     if (progress != nullptr && reported < 100.0f && interrupt != nullptr && interrupt() == 0)
