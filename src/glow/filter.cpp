@@ -33,6 +33,7 @@ bool mul_fits(std::size_t a, std::size_t b, std::size_t& out) {
 
 // Columns collected before their sources are scattered (see scatter.h).
 constexpr int kRunColumns = 32;
+static_assert(kRunColumns <= kScatterRunColumns, "a run the scatter can take");
 
 constexpr char kProgressFormat[] = "  %5.1f%%    filtering glow image";
 

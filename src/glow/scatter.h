@@ -6,6 +6,9 @@
 
 namespace kel {
 
+// The most columns a run may hold.
+constexpr int kScatterRunColumns = 64;
+
 // The glow sources of a run of consecutive image columns, as the filter
 // collected them: column c of the run is image column firstColumn + c, and
 // its sources are rows[c * rowStride .. + counts[c]), ascending.
