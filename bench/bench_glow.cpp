@@ -13,6 +13,7 @@
 
 #include "glow/kernel.h"
 #include "glow/glow.h"
+#include "glow/scatter.h"
 #include "../tests/glow_reference.h"
 
 namespace {
@@ -94,16 +95,10 @@ void BM_GlowLiteral(benchmark::State& state) {
     state.counters["adds"] = benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The exact add alone (float to double, add, back to float), contiguous, over
-// a float buffer and a double addend that together fill about 384 KiB of the
-// second-level cache, built for the widest vectors the processor has.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void exact_adds(
-    float* __restrict acc, double const* __restrict k, std::size_t len, std::size_t passes) {
-    for (std::size_t p = 0; p < passes; ++p)
-        for (std::size_t t = 0; t < len; ++t)
-            acc[t] = static_cast<float>(static_cast<double>(acc[t]) + k[t]);
-}
-
+// The ceiling: the exact add alone (float to double, add, back to float),
+// the library's own inner loop on the same instruction set, over one long
+// contiguous stretch: a float buffer and a double addend that together fill
+// about 384 KiB of the second-level cache.
 void BM_Ceiling(benchmark::State& state) {
     const float size = static_cast<float>(state.range(0)) / 100.0f;
     Scene const& s = scene(size);
@@ -113,12 +108,13 @@ void BM_Ceiling(benchmark::State& state) {
     for (std::size_t t = 0; t < len; ++t) k[t] = 1e-7 * static_cast<double>(t % 1000);
     const std::size_t passes = static_cast<std::size_t>(s.adds / len + 0.5);
     for (auto _ : state) {
-        exact_adds(acc.data(), k.data(), len, passes);
+        for (std::size_t p = 0; p < passes; ++p) kel::add_exact(acc.data(), k.data(), len);
         benchmark::DoNotOptimize(acc.data());
         benchmark::ClobberMemory();
     }
     state.counters["adds"] = benchmark::Counter(static_cast<double>(passes * len),
                                                 benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(kel::scatter_target());
 }
 
 }  // namespace

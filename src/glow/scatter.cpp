@@ -53,19 +53,21 @@ constexpr int kRowGroup = 16;  // kernel rows applied in one pass over a stretch
 namespace {
 
 using ScatterFn = void (*)(float*, int, int, double const*, int, SourceRun const&);
+using AddFn = void (*)(float*, double const* const*, int, std::size_t);
 
 struct Choice {
     ScatterFn fn;
     char const* name;
+    AddFn add;
 };
 
 Choice choose() {
 #ifdef KEL_SCATTER_DISPATCH
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return {scatter_avx512::scatter, "avx512f"};
-    if (__builtin_cpu_supports("avx2")) return {scatter_avx2::scatter, "avx2"};
+    if (__builtin_cpu_supports("avx512f")) return {scatter_avx512::scatter, "avx512f", scatter_avx512::apply_rows};
+    if (__builtin_cpu_supports("avx2")) return {scatter_avx2::scatter, "avx2", scatter_avx2::apply_rows};
 #endif
-    return {scatter_baseline::scatter, "baseline"};
+    return {scatter_baseline::scatter, "baseline", scatter_baseline::apply_rows};
 }
 
 Choice& chosen() {
@@ -80,17 +82,21 @@ void scatter_sources(float* acc, int width, int height, double const* kernel, in
     chosen().fn(acc, width, height, kernel, n, run);
 }
 
+void add_exact(float* acc, double const* addend, std::size_t len) {
+    chosen().add(acc, &addend, 1, len);
+}
+
 char const* scatter_target() { return chosen().name; }
 
 bool select_scatter_target(char const* name) {
-    Choice c{nullptr, nullptr};
-    if (std::strcmp(name, "baseline") == 0) c = {scatter_baseline::scatter, "baseline"};
+    Choice c{nullptr, nullptr, nullptr};
+    if (std::strcmp(name, "baseline") == 0) c = {scatter_baseline::scatter, "baseline", scatter_baseline::apply_rows};
 #ifdef KEL_SCATTER_DISPATCH
     __builtin_cpu_init();
     if (std::strcmp(name, "avx2") == 0 && __builtin_cpu_supports("avx2"))
-        c = {scatter_avx2::scatter, "avx2"};
+        c = {scatter_avx2::scatter, "avx2", scatter_avx2::apply_rows};
     if (std::strcmp(name, "avx512f") == 0 && __builtin_cpu_supports("avx512f"))
-        c = {scatter_avx512::scatter, "avx512f"};
+        c = {scatter_avx512::scatter, "avx512f", scatter_avx512::apply_rows};
 #endif
     if (c.fn == nullptr) return false;
     chosen() = c;

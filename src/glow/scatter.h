@@ -28,6 +28,10 @@ struct SourceRun {
 void scatter_sources(float* acc, int width, int height, double const* kernel, int n,
                      SourceRun const& run);
 
+// acc[t] = float(double(acc[t]) + addend[t]) for t < len: the scatter's
+// inner loop alone, on the same instruction set (the bench's ceiling).
+void add_exact(float* acc, double const* addend, std::size_t len);
+
 // The instruction set scatter_sources runs with: "avx512f", "avx2" or
 // "baseline".
 char const* scatter_target();
