@@ -17,7 +17,8 @@
 // Pseudo-random generator: the noise tables and the glow's ray tables draw
 // from the library's own generator, a 32-bit linear congruential generator
 // (state starts at 1; state = state * 214013 + 2531011 mod 2^32; each draw
-// returns (state >> 16) & 0x7FFF, so 0..32767). It is private to the library:
+// returns (state >> 16) & 0x7FFF, so 0..32767: the first draw after load is
+// 41, the first after seeding with 5 is 54). It is private to the library:
 // the host's srand/rand neither feed nor disturb it, so the same sequence of
 // calls gives the same tables on every platform. The first glow call seeds
 // it with 5 and draws 256 values; the noise tables draw from it without
@@ -164,9 +165,11 @@ KELRMA_API void Normalize3(float* px, float* py, float* pz);
 // Argument order: x, count, knots. The n knots make n - 3 spans over [0, 1];
 // the curve runs from knots[1] at x = 0 to knots[n - 2] at x = 1; |x| is
 // clamped to 1. A negative x reads each span's window reversed (the curve is
-// mirrored inside every span). Fewer than four knots (or a null array) gives
+// mirrored inside every span, so it jumps at span boundaries and ends at
+// knots[n - 3] for x <= -1). Fewer than four knots (or a null array) gives
 // 0 / black and reads nothing. Exactly four knots of one window are read per
-// call. Our choice: a not-a-number x is taken as 0.
+// call, never one outside the n given. Our choice: a not-a-number x is taken
+// as 0 (the result is knots[1]).
 
 KELRMA_API float SplineFloat(float x, int count, float* knots);
 // Byte knots used at face value: the result is on the 0..255 scale.
@@ -180,13 +183,19 @@ KELRMA_API Text3DRGB SplineRGB(float x, int count, Text3DRGB* knots);
 // Inputs by value, results through references in the target model's order.
 
 // Hue wraps (any value); lightness is limited to [0, 1]; s == 0 gives grey L.
+// With m2 = L*(1 + s) for L <= 0.5, else L + s - L*s, and m1 = 2L - m2, each
+// channel runs between m1 and m2. Our choices: a hue too large for its turn
+// count to fit an int (|h| above about 7.7e11) wraps exactly; an infinite or
+// not-a-number hue gives m1 in all three channels.
 KELRMA_API void HLStoRGB(float h, float l, float s, float& r, float& g, float& b);
 // Writes hue in [0, 360], lightness, saturation; a grey gives hue 0, sat 0.
+// When two channels share the maximum, red wins over green, green over blue.
 KELRMA_API void RGBtoHLS(float r, float g, float b, float& h, float& l, float& s);
 // s == 0 gives (v, v, v) for any hue. Hue 360 is taken as 0. A hue below 0 or
 // above 360 (or not a number) with s != 0 writes nothing.
 KELRMA_API void HSVtoRGB(float h, float s, float v, float& r, float& g, float& b);
-// Writes hue in [0, 360], saturation, value; black and greys give hue 0.
+// Writes hue in [0, 360], saturation, value; black and greys give hue 0 and
+// saturation 0. Ties of the maximum are resolved as in RGBtoHLS.
 KELRMA_API void RGBtoHSV(float r, float g, float b, float& h, float& s, float& v);
 
 // ---------------------------------------------------------------------------
@@ -196,7 +205,8 @@ KELRMA_API void RGBtoHSV(float r, float g, float b, float& h, float& s, float& v
 // Colour at pos of a ramp of exactly five keys (read in array order, never
 // sorted; keys at position -1.0 are skipped). pos is blended linearly between
 // the enabled key before it and the first enabled key at or above it.
-// pos outside [0, 1] (or not a number): the first enabled key's colour.
+// pos outside [0, 1] (or not a number): the first enabled key's colour, or
+// black when no key is enabled.
 // Our choices for pos inside [0, 1]: below every enabled key, the first
 // enabled key's colour; above every enabled key, the last enabled key's (in
 // array order); no enabled key, black. A key whose position is not a number
@@ -207,10 +217,52 @@ KELRMA_API Text3DRGB ComputeRampColor(float pos, ColorCursor const* const keys);
 // Lattice noise
 // ---------------------------------------------------------------------------
 
+// Argument order: dimension (1, 2 or 3), then the point x, y, z. Dimension 1
+// reads only x, dimension 2 only x and y; any other dimension gives 0 (the
+// Normalize forms 0.5). Every axis repeats with period 256.
+//
+// Tables: value noise and gradient noise each have a table of 256 entries
+// drawn from the library's generator at the first call that needs it (even a
+// call with an unsupported dimension), and never again: value noise takes 256
+// draws, gradient noise takes draws in threes, keeping the unit vectors of
+// the candidates inside the unit ball. Which table is filled first, and
+// whether a glow ran before, therefore decides the tables of the process.
+//
+// Our choices: a used coordinate of magnitude 2^31 or more (every such float
+// is an integer) is reduced exactly modulo 256 and treated as that lattice
+// coordinate; a used coordinate that is infinite or not a number gives 0 (the
+// Normalize forms 0.5).
+
+// Value noise: a cubic cardinal spline through the four nearest lattice
+// values along each axis, x first, then y, then z. Equals the lattice value at
+// lattice points. Roughly in [-1, 1]; the spline overshoots, so |result| can
+// reach 1.25 per used axis (1.25^3 in three dimensions). Not clamped.
 KELRMA_API float VNoise(int dimension, float x, float y, float z);
+// (VNoise + 1) * 0.5 in double, rounded; not clamped.
 KELRMA_API float NormalizeVNoise(int dimension, float x, float y, float z);
+// Gradient noise: unit gradients at the lattice points, dotted with the offset
+// to the point and blended with the weight t*t*(3 - 2t), x first, then y,
+// then z. Exactly 0 at every lattice point; roughly in [-1, 1].
 KELRMA_API float GNoise(int dimension, float x, float y, float z);
+// (GNoise + 1) * 0.5 in double, rounded; not clamped.
 KELRMA_API float NormalizeGNoise(int dimension, float x, float y, float z);
+
+// Fractal sums of GNoise. Arguments: dimension, point x, y, z, octave count,
+// lacunarity (frequency factor), gain (amplitude factor). Octave n (from 0)
+// samples the point times lacunarity^n with amplitude gain^n; the number of
+// octaves is the count rounded up (2.5 runs three). With W = gain + gain^2 +
+// ... + gain^N (one term per octave, starting at gain), Fbm returns
+// 2 * S / sqrt(W) + 0.5 for the sum S of the weighted noise, Turbulence
+// k * S / sqrt(W) + c for the sum of its absolute values, with
+// k = 4.1 - (count - 2) / 6 (count as given, not rounded up) and
+// c = -0.2 - 0.2 * gain; both clamp the result to [0, 1].
+// A count that is not above 0 (or not a number) gives 0, as does gain 0.
+// Our choices: any W that is not above 0 (a negative gain, or one that is not
+// a number) gives 0; a result that would be not a number (an infinite gain)
+// gives 0, so neither function ever returns not-a-number; at most 1024
+// octaves run, whatever the count (an infinite count included), so every call
+// returns in bounded time; by then any lacunarity above 1 has carried the
+// point to infinity and any gain below 1 has let the amplitude vanish.
 KELRMA_API float Fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
                      float gain);
 KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octaves,
