@@ -119,6 +119,13 @@ void BM_Ceiling(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Glow)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GlowLiteral)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Ceiling)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Other work on the machine only ever adds time: the fastest repetition is
+// the steadiest figure, so it is reported beside the median.
+double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_Glow)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_GlowLiteral)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Ceiling)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", fastest);

@@ -33,7 +33,40 @@ bool mul_fits(std::size_t a, std::size_t b, std::size_t& out) {
 
 // Columns collected before their sources are scattered (see scatter.h).
 constexpr int kRunColumns = 32;
-static_assert(kRunColumns <= kScatterRunColumns, "a run the scatter can take");
+static_assert(kRunColumns <= kScatterRunColumns && 64 % kRunColumns == 0,
+              "a run the scatter can take, inside one word of source bits");
+
+// One destination pixel from its accumulated glow and its source pixel. Each
+// channel of the source is read before the same channel of the destination is
+// written, so the destination may be the source.
+__attribute__((always_inline)) inline void compose_pixel(float const* glow, float const* s, float* d,
+                                                         int useHLS) {
+    float cr = glow[0];
+    float cg = glow[1];
+    float cb = glow[2];
+    if (useHLS == 0) {
+        float m = cr;
+        if (cg > m) m = cg;
+        if (cb > m) m = cb;
+        if (m > 1.0f) {
+            cr = cr / m;
+            cg = cg / m;
+            cb = cb / m;
+        }
+    } else {
+        if (cr > 1.0f) cr = 1.0f;
+        if (cg > 1.0f) cg = 1.0f;
+        if (cb > 1.0f) cb = 1.0f;
+    }
+    float a = cr;
+    if (cg > a) a = cg;
+    if (cb > a) a = cb;
+    const double keep = 1.0 - a;
+    d[0] = static_cast<float>(s[0] * keep + cr);
+    d[1] = static_cast<float>(s[1] * keep + cg);
+    d[2] = static_cast<float>(s[2] * keep + cb);
+    d[3] = static_cast<float>(s[3] * keep + 1.0);
+}
 
 constexpr char kProgressFormat[] = "  %5.1f%%    filtering glow image";
 
@@ -69,7 +102,9 @@ int filter_glow_image(void* source, void* destination, int width, int height,
     Block<float> acc = obtain<float>(3 * w * h, true);
     Block<double> kernel = obtain<double>(kernelFloats, false);
     Block<int> rows = obtain<int>(kRunColumns * runRows, false);
-    if (!acc || !kernel || !rows) return -2;
+    const std::size_t wordsPerRow = (w + 63) / 64;
+    Block<std::uint64_t> sources = obtain<std::uint64_t>(readPixel == nullptr ? wordsPerRow * h : 0, false);
+    if (!acc || !kernel || !rows || !sources) return -2;
 
     const float G = static_cast<float>(std::pow(
         static_cast<double>(static_cast<float>(intensity * 10.0)), 1.2000000476837158));
@@ -110,24 +145,45 @@ int filter_glow_image(void* source, void* destination, int width, int height,
         runColumns = 0;
     };
     if (readPixel == nullptr) {
-        // Array form: a run's columns are read row by row, which walks
-        // memory in order instead of striding down the image; the polls and
-        // reports still come column by column, and the columns after a
-        // non-zero poll are dropped unvisited.
-        for (int x0 = 0; x0 < width; x0 += kRunColumns) {
-            const int columns = width - x0 < kRunColumns ? width - x0 : kRunColumns;
-            int* column = rows.get();
-            for (int c = 0; c < columns; ++c) counts[c] = 0;
+        // Array form: which pixels are glow sources is taken in one pass
+        // along the rows (after the first poll, so an immediate stop reads
+        // nothing), kept as one bit per pixel, and handed to the scatter a
+        // run of columns at a time. The polls and reports still come column
+        // by column, and the columns after a non-zero poll are dropped.
+        bool stopped = width > 0 && interrupt != nullptr && interrupt() != 0;
+        if (!stopped) {
             for (int y = 0; y < height; ++y) {
-                float const* p = src + 4 * (static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x0));
-                for (int c = 0; c < columns; ++c, p += 4) {
-                    if (p[0] >= threshold || p[1] >= threshold || p[2] >= threshold)
-                        column[static_cast<std::size_t>(c) * runRows + counts[c]++] = y;
+                std::uint64_t* bits = sources.get() + static_cast<std::size_t>(y) * wordsPerRow;
+                float const* p = src + 4 * static_cast<std::size_t>(y) * w;
+                for (std::size_t word = 0; word < wordsPerRow; ++word) {
+                    const std::size_t end = w - 64 * word < 64 ? w - 64 * word : 64;
+                    std::uint64_t b = 0;
+                    for (std::size_t i = 0; i < end; ++i, p += 4) {
+                        const bool on = p[0] >= threshold || p[1] >= threshold || p[2] >= threshold;
+                        b |= static_cast<std::uint64_t>(on) << i;
+                    }
+                    bits[word] = b;
                 }
             }
-            bool stopped = false;
+        }
+        for (int x0 = 0; x0 < width && !stopped; x0 += kRunColumns) {
+            const int columns = width - x0 < kRunColumns ? width - x0 : kRunColumns;
+            const std::size_t word = static_cast<std::size_t>(x0) / 64;
+            const int shift = x0 % 64;  // runs never straddle a word
+            const std::uint64_t keep = columns == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << columns) - 1;
+            for (int c = 0; c < columns; ++c) counts[c] = 0;
+            int* column = rows.get();
+            for (int y = 0; y < height; ++y) {
+                std::uint64_t b = (sources[static_cast<std::size_t>(y) * wordsPerRow + word] >> shift) & keep;
+                while (b != 0) {
+                    const int c = __builtin_ctzll(b);
+                    column[static_cast<std::size_t>(c) * runRows + counts[c]++] = y;
+                    b &= b - 1;
+                }
+            }
             for (int c = 0; c < columns; ++c) {
-                if (interrupt != nullptr && interrupt() != 0) {
+                // The first column's poll came before the pass along the rows.
+                if (x0 + c > 0 && interrupt != nullptr && interrupt() != 0) {
                     stopped = true;
                     break;
                 }
@@ -135,7 +191,6 @@ int filter_glow_image(void* source, void* destination, int width, int height,
                 column_done();
             }
             flush();
-            if (stopped) break;
         }
     } else {
         for (int x = 0; x < width; ++x) {
@@ -154,55 +209,25 @@ int filter_glow_image(void* source, void* destination, int width, int height,
     }
     flush();
 
-    // Composition: one pixel from its accumulated glow and its source.
+    // Composition.
     const bool callbacks = readPixel != nullptr && writePixel != nullptr;
     auto compose = [&](int x, int y) {
         const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
-        float cr = acc[3 * i];
-        float cg = acc[3 * i + 1];
-        float cb = acc[3 * i + 2];
-        if (useHLS == 0) {
-            float m = cr;
-            if (cg > m) m = cg;
-            if (cb > m) m = cb;
-            if (m > 1.0f) {
-                cr = cr / m;
-                cg = cg / m;
-                cb = cb / m;
-            }
-        } else {
-            if (cr > 1.0f) cr = 1.0f;
-            if (cg > 1.0f) cg = 1.0f;
-            if (cb > 1.0f) cb = 1.0f;
-        }
-        float a = cr;
-        if (cg > a) a = cg;
-        if (cb > a) a = cb;
-        const double keep = 1.0 - a;
         if (callbacks) {
             KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
             readPixel(source, x, y, px);
-            px.r = static_cast<float>(px.r * keep + cr);
-            px.g = static_cast<float>(px.g * keep + cg);
-            px.b = static_cast<float>(px.b * keep + cb);
-            px.a = static_cast<float>(px.a * keep + 1.0);
+            float* f = &px.r;
+            compose_pixel(acc.get() + 3 * i, f, f, useHLS);
             writePixel(destination, x, y, px);
         } else {
-            float const* s = src + 4 * i;
-            float* d = dst + 4 * i;
-            // Each channel is read before it is written: the destination may
-            // be the source.
-            d[0] = static_cast<float>(s[0] * keep + cr);
-            d[1] = static_cast<float>(s[1] * keep + cg);
-            d[2] = static_cast<float>(s[2] * keep + cb);
-            d[3] = static_cast<float>(s[3] * keep + 1.0);
+            compose_pixel(acc.get() + 3 * i, src + 4 * i, dst + 4 * i, useHLS);
         }
     };
     if (!callbacks && progress == nullptr && interrupt == nullptr) {
         // Nothing can watch the destination fill, so go along the rows:
         // every pixel depends on itself alone.
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) compose(x, y);
+        float const* a = acc.get();
+        for (std::size_t i = 0; i < w * h; ++i) compose_pixel(a + 3 * i, src + 4 * i, dst + 4 * i, useHLS);
     } else {
         for (int x = 0; x < width; ++x) {
             if (interrupt != nullptr && interrupt() != 0) break;
