@@ -155,6 +155,10 @@ Outcome run_filter(Filter filter, std::vector<float> const& src, int w, int h,
     if (callbacks) {
         filter(&in, &out, w, h, gk.data(), rk.data(), n, thr, intensity, hls, ring, on_progress,
                on_interrupt, on_read, on_write);
+    } else if (r.answer) {
+        // Arrays, but progress and interrupt callbacks.
+        filter(in.px.data(), out.px.data(), w, h, gk.data(), rk.data(), n, thr, intensity, hls,
+               ring, on_progress, on_interrupt, nullptr, nullptr);
     } else {
         filter(in.px.data(), out.px.data(), w, h, gk.data(), rk.data(), n, thr, intensity, hls,
                ring, nullptr, nullptr, nullptr, nullptr);
@@ -198,10 +202,13 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             const float intensity = 0.05f + unit(g);
             const float ring = 2.0f * unit(g);
             const int hls = t % 2;
+            // Pixel callbacks, polls and reports on arrays, or no callbacks.
             const bool callbacks = t % 3 == 0;
-            // Callback runs stop at a random column in one of the passes.
-            const int stopAt = t % 6 == 0 ? static_cast<int>(unit(g) * 2 * w) : -1;
-            auto answer = [stopAt](int call) { return call == stopAt ? 1 : 0; };
+            const bool polls = t % 3 == 1;
+            // Polled runs stop at a random column in one of the passes.
+            const int stopAt = t % 2 == 0 ? static_cast<int>(unit(g) * 2 * w) : -1;
+            std::function<int(int)> answer;
+            if (callbacks || polls) answer = [stopAt](int call) { return call == stopAt ? 1 : 0; };
             const Outcome fast = run_filter(library, src, w, h, gk, rk, n, thr, intensity, hls, ring,
                                         callbacks, answer);
             const Outcome slow = run_filter(literal, src, w, h, gk, rk, n, thr, intensity, hls, ring,
