@@ -351,7 +351,10 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // given, and the arrays otherwise. So with a single pixel callback the images
 // must still be float arrays. With both, source and destination are opaque
 // handles passed only to the callbacks; each source pixel is read twice and
-// each destination pixel written once (unless interrupted). The first
+// each destination pixel written once (unless interrupted). A source array
+// must not change during the call: it is read ahead of the polls (never
+// before the first one). With any callback the destination fills column by
+// column in step with the composition's polls and reports. The first
 // overload is the second with no callbacks.
 //
 // Always returns 0. Nothing is written and no callback is called when:
@@ -366,9 +369,10 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // width or height 0 is a normal call: columns are still polled and the closing
 // rule applies; an image without rows gets no per-column report.
 //
-// Our other choices: with useHLS zero a hue outside [0, 360] is wrapped into
-// [0, 360) for the glow's and the ring's colours (an infinite hue or one that
-// is not a number is taken as 0); a kernel channel whose sum is zero stays all
+// Our other choices: wherever the HSV model gives a colour (the ring's base
+// colour always, the glow's colours when useHLS is zero) a hue outside
+// [0, 360] is wrapped into [0, 360) (an infinite hue or one that is not a
+// number is taken as 0; the HLS model wraps any hue itself); a kernel channel whose sum is zero stays all
 // zero; a negative rayLength (or one that is not a number) acts as 0; the
 // glow profile is never read past its end, whatever the inputs.
 //
