@@ -72,6 +72,7 @@ void BM_Glow(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["n"] = s.n;
+    state.counters["adds_per_call"] = s.adds;
     state.counters["adds"] = benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -92,6 +93,7 @@ void BM_GlowLiteral(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["n"] = n;
+    state.counters["adds_per_call"] = s.adds;
     state.counters["adds"] = benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -112,6 +114,7 @@ void BM_Ceiling(benchmark::State& state) {
         benchmark::DoNotOptimize(acc.data());
         benchmark::ClobberMemory();
     }
+    state.counters["adds_per_call"] = static_cast<double>(passes * len);
     state.counters["adds"] = benchmark::Counter(static_cast<double>(passes * len),
                                                 benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(kel::scatter_target());

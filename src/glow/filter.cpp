@@ -75,9 +75,11 @@ constexpr char kProgressFormat[] = "  %5.1f%%    filtering glow image";
 bool glow_sizes_fit(int width, int height, int kernelSize) {
     if (width < 0 || height < 0 || kernelSize < 1) return false;
     std::size_t pixels, bytes, kernelCells;
+    // The images in array form are the largest per-pixel blocks (the
+    // accumulation buffer and the source bits are smaller).
     return mul_fits(static_cast<std::size_t>(width), static_cast<std::size_t>(height), pixels) &&
-           mul_fits(pixels, 4 * sizeof(float), bytes) &&  // the images in array form
-           mul_fits(pixels, kRunColumns * sizeof(int), bytes) &&
+           mul_fits(pixels, 4 * sizeof(float), bytes) &&
+           mul_fits(static_cast<std::size_t>(height), kRunColumns * sizeof(int), bytes) &&
            mul_fits(static_cast<std::size_t>(kernelSize), static_cast<std::size_t>(kernelSize),
                     kernelCells) &&
            mul_fits(kernelCells, 3 * sizeof(double), bytes);
