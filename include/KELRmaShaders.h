@@ -257,12 +257,14 @@ KELRMA_API float NormalizeGNoise(int dimension, float x, float y, float z);
 // k = 4.1 - (count - 2) / 6 (count as given, not rounded up) and
 // c = -0.2 - 0.2 * gain; both clamp the result to [0, 1].
 // A count that is not above 0 (or not a number) gives 0, as does gain 0.
-// Our choices: any W that is not above 0 (a negative gain, or one that is not
-// a number) gives 0; a result that would be not a number (an infinite gain)
-// gives 0, so neither function ever returns not-a-number; at most 1024
-// octaves run, whatever the count (an infinite count included), so every call
-// returns in bounded time; by then any lacunarity above 1 has carried the
-// point to infinity and any gain below 1 has let the amplitude vanish.
+// Our choices: any W that is not above 0 gives 0 (every gain from -1 to 0,
+// a gain below -1 with an odd number of octaves, a gain that is not a
+// number); a gain below -1 with W above 0 follows the formula. A result that
+// would be not a number (an infinite gain) gives 0, so neither function ever
+// returns not-a-number. At most 1024 octaves run, whatever the count (an
+// infinite count included), so every call returns in bounded time; at
+// lacunarity 2 the point reaches infinity (noise 0) after about 130 octaves,
+// so no realistic setting meets the cap.
 KELRMA_API float Fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
                      float gain);
 KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octaves,
