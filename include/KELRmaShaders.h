@@ -430,9 +430,11 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // - source or destination is null (the kernels are still built first, which
 //   fills the ray tables and seeds the library generator on the first call);
 // - our choices: width or height is negative, size is not a number or makes
-//   the side below 1 (m * size <= -2), or the image or kernel buffers would
-//   not fit the address space: refused before anything else, so these build
-//   no kernels and leave the generator alone;
+//   the side below 1 (m * size <= -2), the accumulation buffer (12 bytes a
+//   pixel) would not have a 32-bit size (width * height above 357913941),
+//   or the image or kernel buffers would not fit the address space: refused
+//   before anything else, so these build no kernels and leave the generator
+//   alone;
 // - memory for the kernels, their scratch or the accumulation buffer cannot be
 //   obtained (we filter only with kernels that were built).
 // width or height 0 is a normal call: columns are still polled and the closing

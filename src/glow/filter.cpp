@@ -78,6 +78,8 @@ bool glow_sizes_fit(int width, int height, int kernelSize) {
     // The images in array form are the largest per-pixel blocks (the
     // accumulation buffer and the source bits are smaller).
     return mul_fits(static_cast<std::size_t>(width), static_cast<std::size_t>(height), pixels) &&
+           // The accumulation buffer keeps a 32-bit size: larger images are refused.
+           pixels <= 0xFFFFFFFFu / (3 * sizeof(float)) &&
            mul_fits(pixels, 4 * sizeof(float), bytes) &&
            mul_fits(static_cast<std::size_t>(height), kRunColumns * sizeof(int), bytes) &&
            mul_fits(static_cast<std::size_t>(kernelSize), static_cast<std::size_t>(kernelSize),
