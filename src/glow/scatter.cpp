@@ -25,23 +25,39 @@ constexpr int kRowGroup = 16;  // kernel rows applied in one pass over a stretch
 #undef KEL_NS
 #undef KEL_LANES
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #define KEL_NS scatter_avx2
 #define KEL_LANES 4
 #include "glow/scatter_impl.inc"
 #undef KEL_NS
 #undef KEL_LANES
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f")
+#endif
 #define KEL_NS scatter_avx512
 #define KEL_LANES 8
 #include "glow/scatter_impl.inc"
 #undef KEL_NS
 #undef KEL_LANES
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #else
 #define KEL_NS scatter_baseline
 #define KEL_LANES 1
