@@ -298,8 +298,9 @@ KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octa
 // each axis otherwise. Rounding: U, V and the edge fractions are formed in
 // double and rounded once; the box coverage is the difference of two float
 // integrals, taken in double, divided in double and rounded once.
-// Our choices where the sizes give no defined board (the result is always
-// jointColor, a tile colour, or a blend of jointColor and a tile colour):
+// Our choices for boards and points at the edges of the arithmetic (the result
+// is always jointColor, a tile colour, or a blend of jointColor and a tile
+// colour):
 // - a zero period along either axis: jointColor;
 // - a not-a-number coordinate, size or offset (the offset only counts in
 //   offset rows): jointColor; a not-a-number filterWidth acts as 0;
