@@ -9,6 +9,7 @@
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfThreading.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,8 @@ Image read_exr(std::string const& path) {
     } catch (ToolError const&) {
         throw;
     } catch (std::exception const& e) {
+        if (std::strstr(e.what(), "exceeds the maximum"))
+            throw ToolError("'" + path + "' is too large: " + size_limit_text());
         throw ToolError("cannot read '" + path + "': corrupt or truncated OpenEXR file (" + e.what() + ")");
     }
 }

@@ -89,7 +89,7 @@ public:
     bool parsed() const override { return app_->parsed(); }
 
     void run() override {
-        format_for_path(output_);
+        check_output_path(output_);
         Image source = read_image(input_);
 
         Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines));

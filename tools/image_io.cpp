@@ -61,13 +61,30 @@ FileFormat format_for_path(std::string const& path) {
                     kExitUsage);
 }
 
+std::string size_limit_text() {
+    return "the limit is " + std::to_string(kMaxSide) + " pixels per side and " +
+           std::to_string(kMaxPixels / (1024 * 1024)) + " megapixels";
+}
+
 void check_image_size(std::int64_t w, std::int64_t h, std::string const& what) {
     if (w <= 0 || h <= 0)
         throw ToolError(what + " is empty (" + std::to_string(w) + " x " + std::to_string(h) + ")");
     if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)
         throw ToolError(what + " is too large: " + std::to_string(w) + " x " + std::to_string(h) +
-                        " (the limit is " + std::to_string(kMaxSide) + " pixels per side and " +
-                        std::to_string(kMaxPixels / (1024 * 1024)) + " megapixels)");
+                        " (" + size_limit_text() + ")");
+}
+
+void check_output_path(std::string const& path) {
+    format_for_path(path);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw ToolError("cannot write '" + path + "': it is a directory");
+    std::string const folder = folder_of(path);
+    if (stat(folder.c_str(), &st) != 0)
+        throw ToolError("cannot write '" + path + "': " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) throw ToolError("cannot write '" + path + "': '" + folder + "' is not a folder");
+    if (access(folder.c_str(), W_OK) != 0)
+        throw ToolError("cannot write '" + path + "': " + std::strerror(errno));
 }
 
 Image read_image(std::string const& path) {
@@ -85,11 +102,9 @@ void write_image(Image const& image, std::string const& path, WriteOptions const
     FileFormat format = format_for_path(path);
     check_image_size(image.width, image.height, "the image for '" + path + "'");
 
-    // Existing directories are refused up front: rename() would replace an
-    // empty one.
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw ToolError("cannot write '" + path + "': it is a directory");
+    // Also refuses an existing directory, which rename() would replace
+    // when empty.
+    check_output_path(path);
 
     std::string tmpl = folder_of(path) + "/." + base_of(path) + ".tmp-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());

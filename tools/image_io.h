@@ -23,6 +23,14 @@ enum class FileFormat { Png, Exr };
 // naming the accepted extensions otherwise.
 FileFormat format_for_path(std::string const& path);
 
+// "the limit is 16384 pixels per side and 64 megapixels"
+std::string size_limit_text();
+
+// Checks, before any work, that an output can be written at path: a known
+// extension, an existing folder we may write in, and not a directory.
+// Throws a ToolError otherwise.
+void check_output_path(std::string const& path);
+
 // Throws a ToolError when w x h is empty or beyond the limits above; `what`
 // names the image in the message.
 void check_image_size(std::int64_t w, std::int64_t h, std::string const& what);

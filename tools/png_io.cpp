@@ -21,6 +21,7 @@ namespace {
 struct PngError {
     std::jmp_buf jump;
     char message[200] = "";
+    bool over_limit = false;  // libpng refused the size set by png_set_user_limits
 };
 
 extern "C" void on_png_error(png_structp png, png_const_charp message) {
@@ -29,7 +30,10 @@ extern "C" void on_png_error(png_structp png, png_const_charp message) {
     std::longjmp(error->jump, 1);
 }
 
-extern "C" void on_png_warning(png_structp, png_const_charp) {}
+// libpng warns "... exceeds user limit ..." before it fails on the header.
+extern "C" void on_png_warning(png_structp png, png_const_charp message) {
+    if (std::strstr(message, "user limit")) static_cast<PngError*>(png_get_error_ptr(png))->over_limit = true;
+}
 
 struct File {
     std::FILE* f = nullptr;
@@ -160,8 +164,10 @@ Image read_png(std::string const& path) {
     if (reader.png) reader.info = png_create_info_struct(reader.png);
     if (!reader.png || !reader.info) throw ToolError("cannot read '" + path + "': out of memory");
     Raw raw;
-    if (!decode(file.f, reader, raw, path))
+    if (!decode(file.f, reader, raw, path)) {
+        if (reader.error.over_limit) throw ToolError("'" + path + "' is too large: " + size_limit_text());
         throw ToolError("cannot read '" + path + "': corrupt or truncated PNG (" + reader.error.message + ")");
+    }
 
     Image image(int(raw.width), int(raw.height));
     image.transfer = Transfer::Linear;

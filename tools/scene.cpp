@@ -121,7 +121,7 @@ public:
     }
     bool parsed() const override { return app_->parsed(); }
     void run() override {
-        format_for_path(output_);
+        check_output_path(output_);
         check_image_size(width_, height_, "the requested image");
         WriteOptions options;
         options.exr_pixels = half_ ? ExrPixels::Half : ExrPixels::Float;

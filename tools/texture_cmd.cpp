@@ -80,7 +80,7 @@ public:
 
 private:
     static void run(Entry& e) {
-        format_for_path(e.output);
+        check_output_path(e.output);
         check_image_size(e.width, e.height, "the requested image");
         RenderSettings settings;
         try {
