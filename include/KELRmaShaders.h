@@ -154,9 +154,11 @@ KELRMA_API void Normalize3(float* px, float* py, float* pz);
 // Argument order: x, count, knots. The n knots make n - 3 spans over [0, 1];
 // the curve runs from knots[1] at x = 0 to knots[n - 2] at x = 1; |x| is
 // clamped to 1. A negative x reads each span's window reversed (the curve is
-// mirrored inside every span). Fewer than four knots (or a null array) gives
+// mirrored inside every span, so it jumps at span boundaries and ends at
+// knots[n - 3] for x <= -1). Fewer than four knots (or a null array) gives
 // 0 / black and reads nothing. Exactly four knots of one window are read per
-// call. Our choice: a not-a-number x is taken as 0.
+// call, never one outside the n given. Our choice: a not-a-number x is taken
+// as 0 (the result is knots[1]).
 
 KELRMA_API float SplineFloat(float x, int count, float* knots);
 // Byte knots used at face value: the result is on the 0..255 scale.
@@ -170,13 +172,19 @@ KELRMA_API Text3DRGB SplineRGB(float x, int count, Text3DRGB* knots);
 // Inputs by value, results through references in the target model's order.
 
 // Hue wraps (any value); lightness is limited to [0, 1]; s == 0 gives grey L.
+// With m2 = L*(1 + s) for L <= 0.5, else L + s - L*s, and m1 = 2L - m2, each
+// channel runs between m1 and m2. Our choices: a hue too large for its turn
+// count to fit an int (|h| above about 7.7e11) wraps exactly; an infinite or
+// not-a-number hue gives m1 in all three channels.
 KELRMA_API void HLStoRGB(float h, float l, float s, float& r, float& g, float& b);
 // Writes hue in [0, 360], lightness, saturation; a grey gives hue 0, sat 0.
+// When two channels share the maximum, red wins over green, green over blue.
 KELRMA_API void RGBtoHLS(float r, float g, float b, float& h, float& l, float& s);
 // s == 0 gives (v, v, v) for any hue. Hue 360 is taken as 0. A hue below 0 or
 // above 360 (or not a number) with s != 0 writes nothing.
 KELRMA_API void HSVtoRGB(float h, float s, float v, float& r, float& g, float& b);
-// Writes hue in [0, 360], saturation, value; black and greys give hue 0.
+// Writes hue in [0, 360], saturation, value; black and greys give hue 0 and
+// saturation 0. Ties of the maximum are resolved as in RGBtoHLS.
 KELRMA_API void RGBtoHSV(float r, float g, float b, float& h, float& s, float& v);
 
 // ---------------------------------------------------------------------------
@@ -186,7 +194,8 @@ KELRMA_API void RGBtoHSV(float r, float g, float b, float& h, float& s, float& v
 // Colour at pos of a ramp of exactly five keys (read in array order, never
 // sorted; keys at position -1.0 are skipped). pos is blended linearly between
 // the enabled key before it and the first enabled key at or above it.
-// pos outside [0, 1] (or not a number): the first enabled key's colour.
+// pos outside [0, 1] (or not a number): the first enabled key's colour, or
+// black when no key is enabled.
 // Our choices for pos inside [0, 1]: below every enabled key, the first
 // enabled key's colour; above every enabled key, the last enabled key's (in
 // array order); no enabled key, black. A key whose position is not a number

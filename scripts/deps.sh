@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ pkg-config
+  cmake g++ make
+  pkg-config dpkg-dev file binutils       # packaging tests, cpack -G DEB
   libpng-dev libopenexr-dev libcli11-dev   # the kelrma preview tool
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers

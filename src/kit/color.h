@@ -7,13 +7,24 @@
 
 namespace kel {
 
-// One RGB channel of an HLS colour. The hue wraps with a double truncation,
-// which equals the integer truncation wherever that is defined and stays
-// defined for huge or non-finite hues (those end as m1).
+// One RGB channel of an HLS colour. The hue wraps with a truncated turn count
+// k; while k fits an int this is the integer truncation, bit for bit. Beyond
+// that (|h| above about 7.7e11) h - 360*k in double can land far outside
+// [0, 360) and push a channel far beyond m1..m2, so such hues wrap exactly
+// with fmod.
+// A non-finite hue wraps to NaN, which ends as m1.
 inline float hls_channel(float m1, float m2, float h) {
     constexpr double inv360 = 1.0 / 360.0;
-    const double k = h >= 0.0f ? std::trunc(h * inv360) : std::trunc(h * inv360 - 1.0);
-    const float hh = static_cast<float>(h - 360.0 * k);
+    const double q = h * inv360;
+    float hh;
+    if (q > -2147483648.0 && q < 2147483648.0) {
+        const double k = h >= 0.0f ? std::trunc(q) : std::trunc(q - 1.0);
+        hh = static_cast<float>(h - 360.0 * k);
+    } else {
+        double w = std::fmod(static_cast<double>(h), 360.0);
+        if (w < 0.0) w += 360.0;
+        hh = static_cast<float>(w);
+    }
     constexpr double inv60 = 1.0 / 60.0;
     if (hh < 60.0f) return static_cast<float>(m1 + (static_cast<double>(m2) - m1) * hh * inv60);
     if (hh < 180.0f) return m2;
@@ -27,7 +38,8 @@ inline void hls_to_rgb(float h, float l, float s, float& r, float& g, float& b) 
     if (l >= 1.0f) L = 1.0f;
     else if (l <= 0.0f) L = 0.0f;
     const double Ld = L;
-    const float m2 = L <= 0.5f ? static_cast<float>(Ld * (1.0 + s)) : static_cast<float>(Ld + s - Ld * s);
+    const float m2 =
+        L <= 0.5f ? static_cast<float>(Ld * (1.0 + s)) : static_cast<float>(Ld + s - Ld * s);
     const float m1 = static_cast<float>(2.0 * Ld - m2);
     if (s == 0.0f) {
         r = g = b = L;
@@ -80,6 +92,7 @@ inline void hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b) 
     const float p = static_cast<float>(vd * (1.0 - s));
     const float q = static_cast<float>(vd * (1.0 - static_cast<double>(s) * F));
     const float t = static_cast<float>(vd * (1.0 - static_cast<double>(s) * (1.0 - F)));
+    // clang-format off
     switch (i) {
         case 0: r = v; g = t; b = p; break;
         case 1: r = q; g = v; b = p; break;
@@ -88,6 +101,7 @@ inline void hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b) 
         case 4: r = t; g = p; b = v; break;
         default: r = v; g = p; b = q; break;
     }
+    // clang-format on
 }
 
 inline void rgb_to_hsv(float r, float g, float b, float& h, float& s, float& v) {

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Checks the installed library the way a host sees it. Driven by ctest; one
+# mode per test:
+#   install       install the build into a fresh staging prefix, move it (an
+#                 installed tree must work wherever it ends up) and check its layout
+#   find-package  build and run the CMake consumer against the installed tree
+#   pkg-config    build and run the pkg-config consumer against the installed tree
+#   exports       the installed library exports exactly the expected symbols
+#   deb           build the Debian package with CPack and check its contents
+# The later modes use the tree that "install" left in $KELRMA_STAGE/prefix.
+#
+# Environment (set by tests/CMakeLists.txt): CMAKE_COMMAND, CPACK_COMMAND, CXX,
+# PKG_CONFIG, KELRMA_SOURCE_DIR, KELRMA_BUILD_DIR, KELRMA_STAGE, KELRMA_LIBDIR,
+# KELRMA_INCLUDEDIR, KELRMA_BINDIR, KELRMA_VERSION, KELRMA_SOVERSION, KELRMA_EXPORTS.
+# "A && B || fail" below means: fail unless both hold.
+# shellcheck disable=SC2015
+set -euo pipefail
+
+mode=${1:?usage: check_install.sh install|find-package|pkg-config|exports|deb}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+step() { echo "-- $*"; }
+
+for v in CMAKE_COMMAND KELRMA_SOURCE_DIR KELRMA_BUILD_DIR KELRMA_STAGE KELRMA_LIBDIR \
+         KELRMA_INCLUDEDIR KELRMA_BINDIR KELRMA_VERSION KELRMA_SOVERSION; do
+    [ -n "${!v:-}" ] || fail "$v is not set (run this through ctest)"
+done
+
+prefix=$KELRMA_STAGE/prefix
+libdir=$prefix/$KELRMA_LIBDIR
+lib=libKELRmaShaders.so
+consumers=$KELRMA_SOURCE_DIR/tests/packaging
+
+need_prefix() {
+    [ -f "$prefix/.installed" ] || fail "no installed tree in $prefix: the install test did not pass"
+}
+
+# A fresh working directory outside the source and build trees, removed on exit.
+make_work() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/kelrma-$mode.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+}
+
+# Every library the program needs resolves, and ours from the installed tree.
+check_resolves_from_prefix() {
+    local exe=$1 out
+    shift
+    out=$(env "$@" ldd "$exe") || fail "ldd $exe failed"
+    if grep -q "not found" <<<"$out"; then
+        fail "$exe has unresolved libraries:"$'\n'"$out"
+    fi
+    local loaded
+    loaded=$(sed -n "s|^[[:space:]]*$lib\.$KELRMA_SOVERSION => \(.*\) (0x.*|\1|p" <<<"$out")
+    [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$libdir/$lib.$KELRMA_SOVERSION")" ] ||
+        fail "$exe does not load $lib.$KELRMA_SOVERSION from $libdir:"$'\n'"$out"
+}
+
+run_install() {
+    rm -rf "$KELRMA_STAGE"
+    mkdir -p "$KELRMA_STAGE"
+    local first=$KELRMA_STAGE/first
+
+    step "cmake --install into $first"
+    "$CMAKE_COMMAND" --install "$KELRMA_BUILD_DIR" --prefix "$first" >"$KELRMA_STAGE/install.log" ||
+        { cat "$KELRMA_STAGE/install.log" >&2; fail "cmake --install failed"; }
+    mv "$first" "$prefix"
+    step "moved to $prefix"
+
+    local f
+    for f in "$KELRMA_INCLUDEDIR/KELRmaShaders.h" "$KELRMA_INCLUDEDIR/KELRmaShadersVersion.h" \
+             "$KELRMA_LIBDIR/$lib.$KELRMA_VERSION" \
+             "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfig.cmake" \
+             "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfigVersion.cmake" \
+             "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersTargets.cmake" \
+             "$KELRMA_LIBDIR/pkgconfig/kelrmashaders.pc"; do
+        [ -f "$prefix/$f" ] || fail "not installed: $f"
+    done
+
+    # The SONAME chain: lib.so -> lib.so.MAJOR -> lib.so.MAJOR.MINOR.PATCH.
+    [ -L "$libdir/$lib" ] && [ "$(readlink "$libdir/$lib")" = "$lib.$KELRMA_SOVERSION" ] ||
+        fail "$lib is not a link to $lib.$KELRMA_SOVERSION"
+    [ -L "$libdir/$lib.$KELRMA_SOVERSION" ] &&
+        [ "$(readlink "$libdir/$lib.$KELRMA_SOVERSION")" = "$lib.$KELRMA_VERSION" ] ||
+        fail "$lib.$KELRMA_SOVERSION is not a link to $lib.$KELRMA_VERSION"
+    local dyn
+    dyn=$(readelf -d "$libdir/$lib.$KELRMA_VERSION")
+    grep -q "Library soname: \[$lib.$KELRMA_SOVERSION\]" <<<"$dyn" ||
+        fail "SONAME of the installed library is not $lib.$KELRMA_SOVERSION"
+    if grep -Eq "RPATH|RUNPATH" <<<"$dyn"; then
+        fail "the installed library keeps a run path:"$'\n'"$(grep -E 'RPATH|RUNPATH' <<<"$dyn")"
+    fi
+
+    # Relocatable: no installed text file names where it was installed or built.
+    local hits
+    hits=$(grep -rlIF -e "$first" -e "$KELRMA_BUILD_DIR" -e "$KELRMA_SOURCE_DIR" "$prefix" || true)
+    [ -z "$hits" ] || fail "installed files name the install, build or source tree:"$'\n'"$hits"
+
+    # The tool, when the build has one, runs from the moved tree.
+    if [ -e "$prefix/$KELRMA_BINDIR/kelrma" ]; then
+        check_resolves_from_prefix "$prefix/$KELRMA_BINDIR/kelrma"
+        step "tool installed and resolves the library from the tree"
+    fi
+
+    # The components split the tree as the package layout promises.
+    local comp_root=$KELRMA_STAGE/components got want
+    "$CMAKE_COMMAND" --install "$KELRMA_BUILD_DIR" --prefix "$comp_root/library" \
+        --component library >/dev/null
+    got=$(cd "$comp_root/library" && find . ! -type d | sort)
+    want=$(printf '%s\n' "./$KELRMA_LIBDIR/$lib.$KELRMA_SOVERSION" "./$KELRMA_LIBDIR/$lib.$KELRMA_VERSION")
+    [ "$got" = "$want" ] || fail "component library holds:"$'\n'"$got"$'\n'"expected:"$'\n'"$want"
+    "$CMAKE_COMMAND" --install "$KELRMA_BUILD_DIR" --prefix "$comp_root/development" \
+        --component development >/dev/null
+    got=$(cd "$comp_root/development" && find . ! -type d | sort)
+    for f in "./$KELRMA_LIBDIR/$lib" "./$KELRMA_INCLUDEDIR/KELRmaShaders.h" \
+             "./$KELRMA_LIBDIR/pkgconfig/kelrmashaders.pc" \
+             "./$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfig.cmake"; do
+        grep -qxF "$f" <<<"$got" || fail "component development lacks $f"
+    done
+    if grep -q "$lib\.$KELRMA_SOVERSION" <<<"$got"; then
+        fail "component development holds the runtime library"
+    fi
+    rm -rf "$comp_root"
+
+    touch "$prefix/.installed"
+    step "installed tree is complete"
+}
+
+run_find_package() {
+    need_prefix
+    make_work
+    cp -r "$consumers/find_package" "$work/src"
+
+    step "configure the find_package consumer in $work"
+    local log=$work/configure.log
+    "$CMAKE_COMMAND" -S "$work/src" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" \
+        ${CXX:+-DCMAKE_CXX_COMPILER="$CXX"} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$log" 2>&1 ||
+        { cat "$log" >&2; fail "the find_package consumer does not configure"; }
+    grep -q "KELRmaShaders $KELRMA_VERSION from $prefix/" "$log" ||
+        { cat "$log" >&2; fail "find_package did not find version $KELRMA_VERSION in $prefix"; }
+    "$CMAKE_COMMAND" --build "$work/build" >"$work/build.log" 2>&1 ||
+        { cat "$work/build.log" >&2; fail "the find_package consumer does not build"; }
+    check_resolves_from_prefix "$work/build/consumer"
+    "$work/build/consumer" || fail "the find_package consumer's checks failed"
+
+    # SameMajorVersion: any request of our major up to our version is served,
+    # anything else is refused. The probe names the package directory itself
+    # (a project without languages does not search multiarch directories).
+    local major=${KELRMA_VERSION%%.*} rest minor want found
+    rest=${KELRMA_VERSION#*.}
+    minor=${rest%%.*}
+    mkdir "$work/probe"
+    cat >"$work/probe/CMakeLists.txt" <<'PROBE'
+cmake_minimum_required(VERSION 3.16)
+project(probe NONE)
+find_package(KELRmaShaders ${WANT} CONFIG QUIET)
+message(STATUS "probe found=${KELRmaShaders_FOUND}")
+PROBE
+    for want in "$major" "$major.0" "$KELRMA_VERSION" "$((major + 1))" "$major.$((minor + 1))" \
+                $([ "$major" -gt 0 ] && echo "$((major - 1))"); do
+        rm -rf "$work/probe-build"
+        found=$("$CMAKE_COMMAND" -S "$work/probe" -B "$work/probe-build" -DWANT="$want" \
+                -DKELRmaShaders_DIR="$libdir/cmake/KELRmaShaders" |
+                sed -n 's/^-- probe found=//p')
+        case $want in
+            "$major" | "$major.0" | "$KELRMA_VERSION")
+                if [ "$found" != 1 ]; then
+                    fail "find_package(KELRmaShaders $want) refused version $KELRMA_VERSION"
+                fi ;;
+            *)
+                if [ "$found" = 1 ]; then
+                    fail "find_package(KELRmaShaders $want) accepted version $KELRMA_VERSION"
+                fi ;;
+        esac
+    done
+    step "version requests are served or refused by major version"
+}
+
+run_pkg_config() {
+    need_prefix
+    [ -n "${PKG_CONFIG:-}" ] && command -v "$PKG_CONFIG" >/dev/null ||
+        fail "pkg-config not found (scripts/deps.sh installs it)"
+    make_work
+    cp -r "$consumers/pkg_config" "$work/src"
+
+    # Only the installed tree's .pc files, none of the system's.
+    export PKG_CONFIG_LIBDIR=$libdir/pkgconfig
+    unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
+    "$PKG_CONFIG" --exists --print-errors kelrmashaders || fail "pkg-config does not find kelrmashaders"
+    local v inc
+    v=$("$PKG_CONFIG" --modversion kelrmashaders)
+    [ "$v" = "$KELRMA_VERSION" ] || fail "pkg-config reports version $v, not $KELRMA_VERSION"
+    inc=$("$PKG_CONFIG" --variable=includedir kelrmashaders)
+    [ "$(cd "$inc" && pwd -P)" = "$(cd "$prefix/$KELRMA_INCLUDEDIR" && pwd -P)" ] ||
+        fail "pkg-config's includedir $inc is not the installed tree's"
+
+    step "build the pkg-config consumer in $work"
+    make -C "$work/src" PKG_CONFIG="$PKG_CONFIG" ${CXX:+CXX="$CXX"} >"$work/build.log" 2>&1 ||
+        { cat "$work/build.log" >&2; fail "the pkg-config consumer does not build"; }
+    check_resolves_from_prefix "$work/src/consumer" LD_LIBRARY_PATH="$libdir"
+    LD_LIBRARY_PATH=$libdir "$work/src/consumer" || fail "the pkg-config consumer's checks failed"
+}
+
+run_exports() {
+    need_prefix
+    [ -n "${KELRMA_EXPORTS:-}" ] && [ -f "$KELRMA_EXPORTS" ] || fail "no list of expected exports"
+    make_work
+    local so=$libdir/$lib.$KELRMA_SOVERSION
+    # "<address> <type> <name>"; the demangled name may contain spaces.
+    nm -D --defined-only --demangle "$so" | sed -E 's/^[0-9a-fA-F]+ [A-Za-z] //' |
+        sort -u >"$work/actual"
+    grep -v '^$' "$KELRMA_EXPORTS" | sort -u >"$work/expected"
+    [ -s "$work/actual" ] || fail "nm found no exported symbols in $so"
+    local missing unexpected
+    missing=$(comm -23 "$work/expected" "$work/actual")
+    unexpected=$(comm -13 "$work/expected" "$work/actual")
+    [ -z "$missing" ] || echo "missing exports:"$'\n'"$missing" >&2
+    [ -z "$unexpected" ] || echo "unexpected exports:"$'\n'"$unexpected" >&2
+    [ -z "$missing$unexpected" ] || fail "$so does not export exactly the symbols in $KELRMA_EXPORTS"
+    step "$(wc -l <"$work/actual") exports, as expected"
+}
+
+run_deb() {
+    need_prefix
+    command -v dpkg-deb >/dev/null || fail "dpkg-deb not found"
+    [ -n "${CPACK_COMMAND:-}" ] || fail "CPACK_COMMAND is not set"
+    make_work
+    step "cpack -G DEB into $work"
+    (cd "$KELRMA_BUILD_DIR" && "$CPACK_COMMAND" -G DEB -B "$work") >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+    local debs=("$work"/*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, got: ${debs[*]}"
+    local deb=${debs[0]} v depends contents shlibs
+    v=$(dpkg-deb -f "$deb" Version)
+    [ "$v" = "$KELRMA_VERSION" ] || fail "package version $v, not $KELRMA_VERSION"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    local names
+    names=$(awk -F '[,|]' '{ for (i = 1; i <= NF; ++i) { split($i, w, " "); print w[1] } }' <<<"$depends")
+    for p in libc6 libstdc++6; do
+        grep -qxF "$p" <<<"$names" || fail "Depends lacks $p: $depends"
+    done
+    # The package installs under /usr with the same layout as the tree.
+    contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+    local f
+    for f in "$KELRMA_LIBDIR/$lib" "$KELRMA_LIBDIR/$lib.$KELRMA_SOVERSION" \
+             "$KELRMA_LIBDIR/$lib.$KELRMA_VERSION" "$KELRMA_INCLUDEDIR/KELRmaShaders.h" \
+             "$KELRMA_INCLUDEDIR/KELRmaShadersVersion.h" "$KELRMA_LIBDIR/pkgconfig/kelrmashaders.pc" \
+             "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfig.cmake"; do
+        grep -qxF "./usr/$f" <<<"$contents" || fail "the package lacks /usr/$f"
+    done
+    if [ -e "$prefix/$KELRMA_BINDIR/kelrma" ]; then
+        grep -qxF "./usr/$KELRMA_BINDIR/kelrma" <<<"$contents" || fail "the package lacks the tool"
+    fi
+    shlibs=$(dpkg-deb -I "$deb" shlibs) || fail "the package has no shlibs file"
+    grep -q "^libKELRmaShaders $KELRMA_SOVERSION " <<<"$shlibs" ||
+        fail "shlibs does not describe libKELRmaShaders $KELRMA_SOVERSION: $shlibs"
+    step "$(basename "$deb"): Depends: $depends"
+}
+
+case $mode in
+    install) run_install ;;
+    find-package) run_find_package ;;
+    pkg-config) run_pkg_config ;;
+    exports) run_exports ;;
+    deb) run_deb ;;
+    *) fail "unknown mode $mode" ;;
+esac
