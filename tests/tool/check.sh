@@ -4,6 +4,7 @@
 # Modes:
 #   case NAME.EXT ARGS...   render into WORKDIR and compare with ref/NAME.EXT
 #   callbacks               the pixel-callback glow gives the same image as the array glow
+#   threads                 renders do not depend on the number of threads
 #   png16                   16-bit PNG input decodes to the matching 8-bit values
 #   bad                     every kind of bad input: non-zero exit, one error line, no output
 #   interrupt               SIGINT during a long glow: exit 130, no output
@@ -36,6 +37,16 @@ callbacks)
     "$imgcmp" "$work/array.exr" "$work/callbacks.exr" || fail "callbacks and arrays differ"
     # The glow must have done something, or the comparison proves little.
     "$imgcmp" "$work/array.exr" "$data/scene.exr" 2>/dev/null && fail "the glow left the image unchanged"
+    ;;
+
+threads)
+    for name in marble veins veins-alternate chessboard; do
+        for j in 1 3 8; do
+            "$tool" texture $name -W 96 -H 96 --sphere -j $j --quiet -o "$work/$name-$j.exr" || fail "$name -j $j"
+        done
+        "$imgcmp" "$work/$name-1.exr" "$work/$name-3.exr" || fail "$name: 1 and 3 threads differ"
+        "$imgcmp" "$work/$name-1.exr" "$work/$name-8.exr" || fail "$name: 1 and 8 threads differ"
+    done
     ;;
 
 png16)
@@ -113,9 +124,11 @@ bad)
     ;;
 
 interrupt)
-    # A glow of minutes: every pixel a glow source under a large kernel.
-    "$tool" scene -W 900 -H 600 -o "$work/big.exr" || fail "scene"
-    "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 0.6 2>"$work/stderr" &
+    # A glow of many seconds (every pixel a glow source under a kernel as
+    # wide as the image) whose first progress report comes early (a narrow
+    # image has few columns).
+    "$tool" scene -W 64 -H 8000 -o "$work/big.exr" || fail "scene"
+    "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 2>"$work/stderr" &
     pid=$!
     # Wait for the first progress line: the filter is running.
     for _ in $(seq 100); do grep -q '%' "$work/stderr" 2>/dev/null && break; sleep 0.1; done
