@@ -53,6 +53,9 @@ int run_cli(std::vector<std::string> const& args) {
     CLI::App app{"Preview the KELRmaShaders textures, noises and glow filter.", "kelrma"};
     app.set_version_flag("--version", std::string("kelrma ") + KELRMASHADERS_VERSION_STRING);
     app.require_subcommand(1);
+    // A repeated option takes its last value, so a command can be varied by
+    // appending to it. Subcommands inherit this.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.get_formatter()->column_width(34);
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(add_texture_command(app));

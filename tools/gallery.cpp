@@ -51,12 +51,14 @@ std::vector<Shot> shots() {
         texture("chessboard", "chessboard-bricks.png",
                 {"--tile-width", "1.9", "--tile-height", "0.9", "--row-offset", "0.5", "--joint", "#cdc5b6",
                  "--tile", "#8f3e2a", "#a44d33", "#7d3524"}));
-    add(T, "chessboard-filtered.png", "chessboard, box-filtered edges (filter width 0.3)",
-        texture("chessboard", "chessboard-filtered.png", {"--filter-width", "0.3"}));
+    add(T, "chessboard-filtered.png", "chessboard, box-filtered edges (filter width 0.1)",
+        texture("chessboard", "chessboard-filtered.png", {"--filter-width", "0.1", "--region", "0,0,0.4,0.4"}));
     add(T, "marble-fbm.png", "marble on fBm instead of turbulence",
         texture("marble", "marble-fbm.png", {"--turbulence", "0"}));
-    add(T, "rock-turbulence.png", "rock on turbulence instead of fBm",
-        texture("rock", "rock-turbulence.png", {"--turbulence", "1"}));
+    add(T, "rock-fbm.png", "rock on fBm, finer: a granite",
+        texture("rock", "rock-fbm.png", {"--turbulence", "0", "--gain", "0.65", "--lacunarity", "2.3", "--region", "0,0,10,10"}));
+    add(T, "veins-alternate-sharp.png", "alternate veins with sharp edges (feature size 0)",
+        texture("veins-alternate", "veins-alternate-sharp.png", {"--warp", "1", "--region", "0,0,8,8", "--feature-size", "0"}));
     add(T, "veins-straight.png", "veins without warp",
         texture("veins", "veins-straight.png", {"--warp", "0"}));
 
@@ -77,9 +79,11 @@ std::vector<Shot> shots() {
     add(G, "glow.png", "glow, defaults", glow("glow.png"));
     add(G, "glow-rays-random.png", "ray regularity 0: random rays", glow("glow-rays-random.png", {"--ray-regularity", "0"}));
     add(G, "glow-rays-star.png", "ray regularity 1: a regular star", glow("glow-rays-star.png", {"--ray-regularity", "1"}));
+    add(G, "glow-long-star.png", "a regular star with long rays",
+        glow("glow-long-star.png", {"--ray-regularity", "1", "--ray-length", "2", "--size", "0.35"}));
     add(G, "glow-hls.png", "HLS colours: white-hot centres", glow("glow-hls.png", {"--hls"}));
     add(G, "glow-ring.png", "a strong, wide rainbow ring",
-        glow("glow-ring.png", {"--ring-intensity", "1.5", "--ring-width", "1"}));
+        glow("glow-ring.png", {"--ring-intensity", "1", "--ring-width", "1"}));
     add(G, "glow-no-rays.png", "no rays: a round glow", glow("glow-no-rays.png", {"--ray-length", "0"}));
     return s;
 }

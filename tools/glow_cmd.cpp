@@ -92,7 +92,8 @@ public:
         check_output_path(output_);
         Image source = read_image(input_);
 
-        Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines));
+        // Quick glows stay silent; longer ones report from half a second on.
+        Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines), std::chrono::milliseconds(500));
         g_progress = &progress;
         Image destination;
         if (callbacks_) {
@@ -122,14 +123,14 @@ private:
     CLI::App* app_ = nullptr;
     std::string input_, output_;
     float threshold_ = 1.0f;
-    float size_ = 0.15f;
-    float intensity_ = 0.4f;
-    float hue_ = 40.0f;
-    float saturation_ = 0.25f;
+    float size_ = 0.2f;
+    float intensity_ = 0.2f;
+    float hue_ = 30.0f;
+    float saturation_ = 0.4f;
     bool hls_ = false;
     float ring_intensity_ = 0.25f;
     float ring_width_ = 0.5f;
-    float ray_length_ = 0.4f;
+    float ray_length_ = 0.8f;
     float ray_regularity_ = 0.5f;
     bool callbacks_ = false;
     bool quiet_ = false;

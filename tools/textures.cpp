@@ -111,14 +111,14 @@ public:
                             ramp_[2].color, ramp_[2].position, ramp_[3].color, ramp_[3].position,
                             ramp_[4].color, ramp_[4].position);
     }
-    Region default_region() const override { return {0.0, 0.0, 3.0, 3.0}; }
+    Region default_region() const override { return {0.0, 0.0, 5.0, 5.0}; }
     float default_z() const override { return 0.3f; }
 
 private:
-    Fractal fractal_;
+    Fractal fractal_{3, 5.0f, 2.0f, 0.5f};
     int turbulence_ = 1;
     float feature_ = 5.0f;
-    std::vector<std::string> keys_{"#2b2f36@0", "#8d939b@0.12", "#d9d6cf@0.3", "#f1efea@0.6", "#fbfaf7@1"};
+    std::vector<std::string> keys_{"#2e333b@0", "#8a9099@0.1", "#cfcdc8@0.35", "#ecebe7@0.7", "#fdfcfa@1"};
     ColorCursor ramp_[5]{};
 };
 
@@ -145,14 +145,14 @@ public:
         return Rock(fractal_.dimension, x, y, z, static_cast<unsigned char>(turbulence_), fractal_.octaves,
                     fractal_.lacunarity, fractal_.gain, feature_, first_rgb_, second_rgb_);
     }
-    Region default_region() const override { return {0.0, 0.0, 4.0, 4.0}; }
+    Region default_region() const override { return {0.0, 0.0, 6.0, 6.0}; }
     float default_z() const override { return 0.3f; }
 
 private:
     Fractal fractal_{3, 8.0f, 2.0f, 0.5f};
-    int turbulence_ = 0;
+    int turbulence_ = 1;
     float feature_ = 5.0f;
-    std::string first_ = "#3d342c", second_ = "#c9bda8";
+    std::string first_ = "#4a443d", second_ = "#b9b1a4";
     Text3DRGB first_rgb_{}, second_rgb_{};
 };
 
@@ -191,11 +191,11 @@ public:
     float default_z() const override { return 0.3f; }
 
 protected:
-    Fractal fractal_{3, 5.0f, 2.0f, 0.5f};
+    Fractal fractal_{3, 3.0f, 2.0f, 0.5f};
     std::string direction_ = "x";
     KELDirectionText3D dir_ = KELDirectionX;
     int turbulence_ = 0;
-    float warp_ = 1.2f;
+    float warp_ = 1.0f;
     float feature_ = 5.0f;
 };
 
@@ -219,12 +219,15 @@ public:
     }
 
 private:
-    std::vector<std::string> keys_{"#e9e1d1@0", "#d9ccb4@0.55", "#a7825a@0.82", "#5b3a22@0.95", "#3a2413@1"};
+    std::vector<std::string> keys_{"#efe7d8@0", "#e2d6c1@0.6", "#b38d62@0.86", "#6b452a@0.96", "#3d2716@1"};
     ColorCursor ramp_[5]{};
 };
 
 class VeinsAlternateTexture : public VeinBase {
 public:
+    VeinsAlternateTexture() { warp_ = 0.8f; }
+    // Four veins, one of each colour.
+    Region default_region() const override { return {0.0, 0.0, 8.0, 8.0}; }
     std::string name() const override { return "veins-alternate"; }
     std::string summary() const override {
         return "veins in up to four alternating colours over a background (VeinAlternateColorPattern)";
@@ -250,7 +253,7 @@ public:
 
 private:
     std::string background_ = "#efe8da";
-    std::vector<std::string> veins_{"#a8342a@0.25", "#2f5f9e@0.25", "#3a8a55@0.25", "#d19a22@0.25"};
+    std::vector<std::string> veins_{"#a8342a@0.3", "#2f5f9e@0.3", "#3a8a55@0.3", "#d19a22@0.3"};
     Text3DRGB background_rgb_{};
     ColorCursor vein_[4]{};
 };
