@@ -17,7 +17,8 @@
 // Pseudo-random generator: the noise tables and the glow's ray tables draw
 // from the library's own generator, a 32-bit linear congruential generator
 // (state starts at 1; state = state * 214013 + 2531011 mod 2^32; each draw
-// returns (state >> 16) & 0x7FFF, so 0..32767). It is private to the library:
+// returns (state >> 16) & 0x7FFF, so 0..32767: the first draw after load is
+// 41, the first after seeding with 5 is 54). It is private to the library:
 // the host's srand/rand neither feed nor disturb it, so the same sequence of
 // calls gives the same tables on every platform. The first glow call seeds
 // it with 5 and draws 256 values; the noise tables draw from it without
@@ -206,10 +207,52 @@ KELRMA_API Text3DRGB ComputeRampColor(float pos, ColorCursor const* const keys);
 // Lattice noise
 // ---------------------------------------------------------------------------
 
+// Argument order: dimension (1, 2 or 3), then the point x, y, z. Dimension 1
+// reads only x, dimension 2 only x and y; any other dimension gives 0 (the
+// Normalize forms 0.5). Every axis repeats with period 256.
+//
+// Tables: value noise and gradient noise each have a table of 256 entries
+// drawn from the library's generator at the first call that needs it (even a
+// call with an unsupported dimension), and never again: value noise takes 256
+// draws, gradient noise takes draws in threes, keeping the unit vectors of
+// the candidates inside the unit ball. Which table is filled first, and
+// whether a glow ran before, therefore decides the tables of the process.
+//
+// Our choices: a used coordinate of magnitude 2^31 or more (every such float
+// is an integer) is reduced exactly modulo 256 and treated as that lattice
+// coordinate; a used coordinate that is infinite or not a number gives 0 (the
+// Normalize forms 0.5).
+
+// Value noise: a cubic cardinal spline through the four nearest lattice
+// values along each axis, x first, then y, then z. Equals the lattice value at
+// lattice points. Roughly in [-1, 1]; the spline overshoots, so |result| can
+// reach 1.25 per used axis (1.25^3 in three dimensions). Not clamped.
 KELRMA_API float VNoise(int dimension, float x, float y, float z);
+// (VNoise + 1) * 0.5 in double, rounded; not clamped.
 KELRMA_API float NormalizeVNoise(int dimension, float x, float y, float z);
+// Gradient noise: unit gradients at the lattice points, dotted with the offset
+// to the point and blended with the weight t*t*(3 - 2t), x first, then y,
+// then z. Exactly 0 at every lattice point; roughly in [-1, 1].
 KELRMA_API float GNoise(int dimension, float x, float y, float z);
+// (GNoise + 1) * 0.5 in double, rounded; not clamped.
 KELRMA_API float NormalizeGNoise(int dimension, float x, float y, float z);
+
+// Fractal sums of GNoise. Arguments: dimension, point x, y, z, octave count,
+// lacunarity (frequency factor), gain (amplitude factor). Octave n (from 0)
+// samples the point times lacunarity^n with amplitude gain^n; the number of
+// octaves is the count rounded up (2.5 runs three). With W = gain + gain^2 +
+// ... + gain^N (one term per octave, starting at gain), Fbm returns
+// 2 * S / sqrt(W) + 0.5 for the sum S of the weighted noise, Turbulence
+// k * S / sqrt(W) + c for the sum of its absolute values, with
+// k = 4.1 - (count - 2) / 6 (count as given, not rounded up) and
+// c = -0.2 - 0.2 * gain; both clamp the result to [0, 1].
+// A count that is not above 0 (or not a number) gives 0, as does gain 0.
+// Our choices: any W that is not above 0 (a negative gain, or one that is not
+// a number) gives 0; a result that would be not a number (an infinite gain)
+// gives 0, so neither function ever returns not-a-number; at most 1024
+// octaves run, whatever the count (an infinite count included), so every call
+// returns in bounded time; by then any lacunarity above 1 has carried the
+// point to infinity and any gain below 1 has let the amplitude vanish.
 KELRMA_API float Fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
                      float gain);
 KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octaves,

@@ -1,0 +1,32 @@
+// The exported noise functions: thin shells over the inline internals.
+#include <KELRmaShaders.h>
+
+#include "noise/noise.h"
+#include "noise/value.h"
+
+float VNoise(int dimension, float x, float y, float z) {
+    kel::noise::ensure_value_table();
+    return kel::noise::vnoise_filled(dimension, x, y, z);
+}
+
+float NormalizeVNoise(int dimension, float x, float y, float z) {
+    kel::noise::ensure_value_table();
+    const float n = kel::noise::vnoise_filled(dimension, x, y, z);
+    return static_cast<float>((n + 1.0) * 0.5);
+}
+
+float GNoise(int dimension, float x, float y, float z) { return kel::gnoise(dimension, x, y, z); }
+
+float NormalizeGNoise(int dimension, float x, float y, float z) {
+    const float n = kel::gnoise(dimension, x, y, z);
+    return static_cast<float>((n + 1.0) * 0.5);
+}
+
+float Fbm(int dimension, float x, float y, float z, float octaves, float lacunarity, float gain) {
+    return kel::fbm(dimension, x, y, z, octaves, lacunarity, gain);
+}
+
+float Turbulence(int dimension, float x, float y, float z, float octaves, float lacunarity,
+                 float gain) {
+    return kel::turbulence(dimension, x, y, z, octaves, lacunarity, gain);
+}

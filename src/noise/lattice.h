@@ -1,0 +1,127 @@
+// Internal: the noise lattice. The fixed permutation, the value and gradient
+// tables with their one-time fills, the lattice index and the per-corner
+// gradient term, shared by value noise, gradient noise and the fractal sums.
+//
+// Each table is filled at the first noise call that needs it, from the
+// library generator's state at that moment, exactly once even when first
+// calls race: the slow path runs the fill under std::call_once and then
+// publishes the ready flag with release order; the hot path is one acquire
+// load of that flag. After the fill the tables are only read.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "kit/random.h"
+
+namespace kel {
+namespace noise {
+
+// The permutation of 0..255 that hashes lattice coordinates.
+extern const std::uint8_t kPermutation[256];
+
+struct Gradient {
+    float x, y, z;
+};
+
+// The tables as the noise defines them: value i is the i-th value drawn,
+// gradient n the n-th accepted unit vector. All zero until filled.
+extern float value_table[256];
+extern Gradient gradient_table[256];
+
+// Set (release) right after the table's fill; never reset.
+extern std::atomic<int> value_table_ready;
+extern std::atomic<int> gradient_table_ready;
+
+// The same data re-indexed through the permutation and widened to double, so
+// the hot loops do one load per corner and no conversions:
+// hashed_values[i] == value_table[kPermutation[i]], and likewise for the
+// gradients. Widening a float to double is exact. Filled with the tables.
+struct alignas(32) HashedGradient {
+    double x, y, z, pad;
+};
+extern double hashed_values[256];
+extern HashedGradient hashed_gradients[256];
+
+// Slow paths: fill the table once (later callers wait for the first).
+void fill_value_table_once();
+void fill_gradient_table_once();
+
+inline void ensure_value_table() {
+    if (!value_table_ready.load(std::memory_order_acquire)) fill_value_table_once();
+}
+inline void ensure_gradient_table() {
+    if (!gradient_table_ready.load(std::memory_order_acquire)) fill_gradient_table_once();
+}
+
+// One draw turned into a float in [-1, 1]: 1 - 2 * (r / 32767.0) formed in
+// double and rounded once, so a draw of 0 gives 1.0 and 32767 gives -1.0.
+inline float random_signed(RandomSession& session) {
+    const double u = session.draw() / 32767.0;
+    return static_cast<float>(1.0 - 2.0 * u);
+}
+
+// Table index of a lattice point. The y and z coordinates are hashed each on
+// its own and both added to x (not nested); the sum is unsigned so it wraps
+// instead of overflowing, and only its low eight bits are used, which makes
+// every axis periodic with period 256 (-1 hashes like 255). Coordinates beyond
+// the dimension are ignored; any dimension other than 1 or 2 hashes as 3.
+inline int lattice_index(int dimension, int ix, int iy, int iz) {
+    const std::uint32_t x = static_cast<std::uint32_t>(ix);
+    const std::uint32_t y = static_cast<std::uint32_t>(iy);
+    const std::uint32_t z = static_cast<std::uint32_t>(iz);
+    if (dimension == 1) return kPermutation[x & 0xFFu];
+    if (dimension == 2) return kPermutation[(x + kPermutation[y & 0xFFu]) & 0xFFu];
+    return kPermutation[(x + kPermutation[y & 0xFFu] + kPermutation[z & 0xFFu]) & 0xFFu];
+}
+
+// Gradient terms in double from exactly widened components, summed x, y, z in
+// that order and rounded to float once.
+inline float gradient_dot1(double gx, float fx) { return static_cast<float>(gx * fx); }
+inline float gradient_dot2(double gx, double gy, float fx, float fy) {
+    return static_cast<float>(gx * fx + gy * fy);
+}
+inline float gradient_dot3(double gx, double gy, double gz, float fx, float fy, float fz) {
+    return static_cast<float>(gx * fx + gy * fy + gz * fz);
+}
+
+// Contribution of lattice point (ix, iy, iz) to gradient noise at the point
+// (ix + fx, iy + fy, iz + fz). For dimensions 1 and 2 the leading components
+// of the unit gradient are used as they are. Other dimensions give 0. Reads
+// the gradient table as it stands: the caller has ensured it is filled.
+inline float gnoise_lattice(int dimension, int ix, int iy, int iz, float fx, float fy, float fz) {
+    if (dimension < 1 || dimension > 3) return 0.0f;
+    const Gradient& g = gradient_table[lattice_index(dimension, ix, iy, iz)];
+    if (dimension == 1) return gradient_dot1(g.x, fx);
+    if (dimension == 2) return gradient_dot2(g.x, g.y, fx, fy);
+    return gradient_dot3(g.x, g.y, g.z, fx, fy, fz);
+}
+
+// A finite coordinate split into its lattice cell modulo 2^32 (only the low
+// eight bits are ever used) and its fraction x - floor(x) rounded to float.
+struct LatticeCoord {
+    std::uint32_t cell;
+    float frac;
+};
+
+// Branch-free floor. Every float of magnitude 2^24 or more is an integer, and
+// every one of magnitude 2^62 or more is a multiple of 256, so clamping to
+// +-2^62 keeps both the cell modulo 256 and the zero fraction while keeping
+// the 64-bit conversion in range. Below 2^31 this is exactly Floor; beyond,
+// it is the exact reduction modulo 256 the noise's period gives. x - trunc(x)
+// is exact; adding 1 for a negative fraction rounds once, as x - floor(x) does.
+inline LatticeCoord split_coordinate(float x) {
+    const float c = x < -0x1p62f ? -0x1p62f : (x > 0x1p62f ? 0x1p62f : x);
+    const std::int64_t t = static_cast<std::int64_t>(c);
+    const float tf = static_cast<float>(t);
+    const float d = c - tf;
+    const bool below = c < tf;
+    return LatticeCoord{static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(below),
+                        below ? d + 1.0f : d};
+}
+
+// True unless x is infinite or not a number.
+inline bool finite_coordinate(float x) { return x - x == 0.0f; }
+
+}  // namespace noise
+}  // namespace kel

@@ -1,0 +1,54 @@
+// Helpers for the tests that observe the first fills of the noise tables.
+// They need a process in which no noise call and no other draw from the
+// library's generator has happened yet; ctest runs every test in its own
+// process, and these tests skip themselves when run after others in one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "noise/lattice.h"
+#include "noise_oracle.h"
+
+namespace fresh {
+
+inline bool process_is_fresh() {
+    return kel::noise::value_table_ready.load() == 0 &&
+           kel::noise::gradient_table_ready.load() == 0;
+}
+
+#define KEL_REQUIRE_FRESH_PROCESS()                                                   \
+    do {                                                                              \
+        if (!fresh::process_is_fresh())                                               \
+            GTEST_SKIP() << "needs a process of its own (ctest runs each test alone)"; \
+    } while (0)
+
+inline bool value_table_is(const float* expected) {
+    return std::memcmp(kel::noise::value_table, expected, sizeof kel::noise::value_table) == 0;
+}
+
+inline bool gradient_table_is(const float (*expected)[3]) {
+    for (int i = 0; i < 256; ++i) {
+        const kel::noise::Gradient& g = kel::noise::gradient_table[i];
+        if (oracle::Bits(g.x) != oracle::Bits(expected[i][0]) ||
+            oracle::Bits(g.y) != oracle::Bits(expected[i][1]) ||
+            oracle::Bits(g.z) != oracle::Bits(expected[i][2]))
+            return false;
+    }
+    return true;
+}
+
+inline bool value_table_is_zero() {
+    for (float v : kel::noise::value_table)
+        if (oracle::Bits(v) != 0) return false;
+    return true;
+}
+
+inline bool gradient_table_is_zero() {
+    for (const kel::noise::Gradient& g : kel::noise::gradient_table)
+        if (oracle::Bits(g.x) | oracle::Bits(g.y) | oracle::Bits(g.z)) return false;
+    return true;
+}
+
+}  // namespace fresh

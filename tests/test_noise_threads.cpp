@@ -1,0 +1,73 @@
+// Concurrent first calls: many threads make their first noise call at the
+// same moment in a fresh process; each table must be filled exactly once,
+// before anyone reads it, with the contents a single-threaded fill gives.
+#include <gtest/gtest.h>
+
+#include <KELRmaShaders.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "noise_fresh.h"
+#include "noise_oracle.h"
+
+namespace {
+
+constexpr int kThreads = 32;
+
+// Runs call(t) on kThreads threads released together, and returns whether
+// every thread got the result a single thread computes afterwards.
+template <class Call>
+bool race(Call call) {
+    std::atomic<int> waiting{kThreads};
+    std::atomic<bool> go{false};
+    std::vector<float> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (!go.load(std::memory_order_acquire)) {
+            }
+            results[t] = call(t);
+        });
+    }
+    while (waiting.load() != 0) {
+    }
+    go.store(true, std::memory_order_release);
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t)
+        if (oracle::Bits(results[t]) != oracle::Bits(call(t))) return false;
+    return true;
+}
+
+TEST(NoiseThreads, ConcurrentFirstCallsFillEachTableOnce) {
+    KEL_REQUIRE_FRESH_PROCESS();
+    oracle::Lcg lcg;
+    oracle::Tables expected{};
+
+    // All gradient-noise families at once: each reads the table it fills.
+    EXPECT_TRUE(race([](int t) {
+        const float x = 0.37f * t + 0.1f;
+        switch (t % 4) {
+            case 0: return GNoise(3, x, 1.3f, -2.7f);
+            case 1: return NormalizeGNoise(2, x, 5.1f, 0.0f);
+            case 2: return Fbm(3, x, 0.2f, 0.9f, 6.0f, 2.0f, 0.5f);
+            default: return Turbulence(1, x, 0.0f, 0.0f, 4.0f, 2.0f, 0.5f);
+        }
+    }));
+    oracle::InitGNoiseTable(lcg, expected.gradient);
+    EXPECT_TRUE(fresh::gradient_table_is(expected.gradient));
+    EXPECT_TRUE(fresh::value_table_is_zero());
+
+    // Then all value-noise calls at once, from where the generator stands.
+    EXPECT_TRUE(race([](int t) {
+        const float x = 0.61f * t - 3.0f;
+        return t % 2 ? VNoise(3, x, 0.5f, 7.25f) : NormalizeVNoise(1, x, 0.0f, 0.0f);
+    }));
+    oracle::InitVNoiseTable(lcg, expected.value);
+    EXPECT_TRUE(fresh::value_table_is(expected.value));
+    EXPECT_TRUE(fresh::gradient_table_is(expected.gradient));
+}
+
+}  // namespace
