@@ -5,7 +5,7 @@
 #   case NAME.EXT ARGS...   render into WORKDIR and compare with ref/NAME.EXT
 #   callbacks               the pixel-callback glow gives the same image as the array glow
 #   threads                 renders do not depend on the number of threads
-#   png16                   16-bit PNG input decodes to the matching 8-bit values
+#   png                     16-bit, grey and palette PNGs read as libpng expands them
 #   bad                     every kind of bad input: non-zero exit, one error line, no output
 #   interrupt               SIGINT during a long glow: exit 130, no output
 set -uo pipefail
@@ -49,13 +49,17 @@ threads)
     done
     ;;
 
-png16)
+png)
     # Intensity 0 adds no glow, so the colours pass through unchanged: the
     # 16-bit samples v * 257 must come back as the 8-bit samples v.
     "$tool" glow "$data/gradient16.png" -o "$work/out.png" --intensity 0 --threshold 2 --quiet || fail "glow of a 16-bit PNG"
     "$imgcmp" "$data/gradient8.png" "$work/out.png" || fail "16-bit decoding"
     "$tool" glow "$data/gradient8.png" -o "$work/out8.png" --intensity 0 --threshold 2 --quiet || fail "glow of an 8-bit PNG"
     "$imgcmp" "$data/gradient8.png" "$work/out8.png" || fail "8-bit round trip"
+    for f in grey palette; do
+        "$tool" glow "$data/$f.png" -o "$work/$f.png" --intensity 0 --threshold 2 --quiet || fail "glow of $f.png"
+        "$imgcmp" "$data/$f.png" "$work/$f.png" || fail "reading $f.png"
+    done
     ;;
 
 bad)

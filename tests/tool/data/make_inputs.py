@@ -6,6 +6,9 @@
 gradient16.png / gradient8.png: the same RGBA gradient as 16-bit samples
 (v * 257) and as 8-bit samples v: decoding the first and encoding to 8 bits
 must give the second exactly.
+grey.png / palette.png: an 8-bit grey image (colour type 0) and a palette
+image (colour type 3, no transparency): they must read as the RGB values
+libpng's own expansion gives.
 huge.png: a valid header of 20000 x 20000 pixels (beyond the side limit).
 big.png: a valid header of 10000 x 10000 pixels (within the side limit,
 beyond the pixel-count limit). Neither has pixel data worth reading: the
@@ -44,6 +47,23 @@ def gradient():
     open("gradient16.png", "wb").write(png(w, h, 16, rows16))
 
 
+def other_types():
+    w, h = 24, 6
+    grey = []
+    for y in range(h):
+        grey.append(bytes((x * 11 + y * 40) % 256 for x in range(w)))
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0)
+    raw = b"".join(b"\0" + r for r in grey)
+    open("grey.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
+                                 chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    palette = bytes(v for i in range(16) for v in ((i * 16) % 256, (255 - i * 13) % 256, (i * 47) % 256))
+    rows = [bytes((x + y) % 16 for x in range(w)) for y in range(h)]
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, 3, 0, 0, 0)
+    raw = b"".join(b"\0" + r for r in rows)
+    open("palette.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"PLTE", palette) +
+                                    chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def header_only(name, side):
     ihdr = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
     one_row = zlib.compress(b"\0" + b"\0" * 4 * side)
@@ -63,6 +83,7 @@ def huge_exr(small):
 
 if __name__ == "__main__":
     gradient()
+    other_types()
     header_only("huge.png", 20000)
     header_only("big.png", 10000)
     huge_exr(sys.argv[1])
