@@ -32,10 +32,12 @@ CLI::Option* add_colour(CLI::App& app, std::string const& name, std::string& val
 
 CLI::Option* add_keys(CLI::App& app, std::string const& name, std::vector<std::string>& keys,
                       std::string const& help, int most) {
-    // Colours may be r,g,b: never split values at commas.
+    // Colours may be r,g,b: never split values at commas. Too many keys are
+    // an error, not cut to the last ones.
     return app.add_option(name, keys, help)
         ->capture_default_str()
         ->expected(1, most)
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
         ->delimiter('\0')
         ->check(key_check());
 }
@@ -59,6 +61,7 @@ public:
         app.add_option("--tile", tiles_, "one to four tile colours, cycled along the diagonals (#rrggbb or r,g,b)")
             ->capture_default_str()
             ->expected(1, 4)
+            ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
             ->delimiter('\0')
             ->check(colour_check());
     }
