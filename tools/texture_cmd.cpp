@@ -46,7 +46,7 @@ struct Entry {
             ->capture_default_str()
             ->check(region_check());
         z = texture->default_z();
-        add_float(*app, "-z,--z", z, "slice of 3D texture space shown", -1e7, 1e7);
+        add_float(*app, "-z,--slice", z, "z of the slice through 3D texture space shown", -1e7, 1e7);
         app->add_flag("--sphere", sphere, "shade a lit sphere with the texture instead of a flat slice");
         app->add_option("-j,--threads", threads, "render threads (0: one per core)")
             ->capture_default_str()
