@@ -24,7 +24,8 @@ void print_error(std::string const& message) {
 // CLI11 says "The following argument was not expected: foo" for a texture it
 // does not know; name the choices instead.
 bool unknown_texture(std::vector<std::string> const& args) {
-    if (args.size() < 2 || args[0] != "texture" || args[1].empty() || args[1][0] == '-') return false;
+    if (args.size() < 2 || args[0] != "texture" || args[1].empty() || args[1][0] == '-')
+        return false;
     for (auto const& name : texture_names())
         if (args[1] == name) return false;
     std::string choices;
@@ -36,7 +37,8 @@ bool unknown_texture(std::vector<std::string> const& args) {
 // Where to look for help: the command as far as the words name subcommands.
 std::string help_hint(std::vector<std::string> const& args) {
     std::string hint = "kelrma";
-    if (!args.empty() && (args[0] == "texture" || args[0] == "glow" || args[0] == "scene" || args[0] == "gallery")) {
+    if (!args.empty() &&
+        (args[0] == "texture" || args[0] == "glow" || args[0] == "scene" || args[0] == "gallery")) {
         hint += " " + args[0];
         if (args[0] == "texture" && args.size() > 1)
             for (auto const& name : texture_names())

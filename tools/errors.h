@@ -10,9 +10,9 @@ namespace kelrma_tool {
 
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitFailure = 1,      // bad input file, unwritable output, ...
-    kExitUsage = 2,        // bad command line
-    kExitInterrupted = 130 // SIGINT, as a shell reports it
+    kExitFailure = 1,       // bad input file, unwritable output, ...
+    kExitUsage = 2,         // bad command line
+    kExitInterrupted = 130  // SIGINT, as a shell reports it
 };
 
 class ToolError : public std::runtime_error {

@@ -55,8 +55,8 @@ Image read_exr(std::string const& path) {
         char* base = reinterpret_cast<char*>(image.rgba.data());
         Imf::FrameBuffer frame;
         auto slice = [&](int channel, double fill) {
-            return Imf::Slice::Make(Imf::FLOAT, base + channel * sizeof(float), window, x_stride, y_stride,
-                                    1, 1, fill);
+            return Imf::Slice::Make(Imf::FLOAT, base + channel * sizeof(float), window, x_stride,
+                                    y_stride, 1, 1, fill);
         };
         if (grey) {
             frame.insert("Y", slice(0, 0.0));
@@ -67,7 +67,8 @@ Image read_exr(std::string const& path) {
         }
         frame.insert("A", slice(3, 1.0));
         file.setFrameBuffer(frame);
-        if (!file.isComplete()) throw ToolError("cannot read '" + path + "': truncated OpenEXR file");
+        if (!file.isComplete())
+            throw ToolError("cannot read '" + path + "': truncated OpenEXR file");
         file.readPixels(window.min.y, window.max.y);
         if (grey) {
             for (std::size_t i = 0; i < image.rgba.size(); i += 4)
@@ -79,7 +80,8 @@ Image read_exr(std::string const& path) {
     } catch (std::exception const& e) {
         if (std::strstr(e.what(), "exceeds the maximum"))
             throw ToolError("'" + path + "' is too large: " + size_limit_text());
-        throw ToolError("cannot read '" + path + "': corrupt or truncated OpenEXR file (" + e.what() + ")");
+        throw ToolError("cannot read '" + path + "': corrupt or truncated OpenEXR file (" +
+                        e.what() + ")");
     }
 }
 
@@ -88,7 +90,8 @@ void write_exr(Image const& image, std::string const& path, ExrPixels pixels) {
     Imf::Header header(image.width, image.height);
     header.compression() = Imf::ZIP_COMPRESSION;
     Imf::PixelType const type = pixels == ExrPixels::Half ? Imf::HALF : Imf::FLOAT;
-    for (char const* name : {"R", "G", "B", "A"}) header.channels().insert(name, Imf::Channel(type));
+    for (char const* name : {"R", "G", "B", "A"})
+        header.channels().insert(name, Imf::Channel(type));
 
     Imf::FrameBuffer frame;
     std::vector<Imath::half> halves;
@@ -98,13 +101,15 @@ void write_exr(Image const& image, std::string const& path, ExrPixels pixels) {
         char* base = reinterpret_cast<char*>(halves.data());
         std::size_t const xs = 4 * sizeof(Imath::half), ys = xs * std::size_t(image.width);
         for (int c = 0; c < 4; ++c)
-            frame.insert(std::string(1, "RGBA"[c]), Imf::Slice(Imf::HALF, base + c * sizeof(Imath::half), xs, ys));
+            frame.insert(std::string(1, "RGBA"[c]),
+                         Imf::Slice(Imf::HALF, base + c * sizeof(Imath::half), xs, ys));
     } else {
         // OpenEXR only reads through the slices when writing.
         char* base = const_cast<char*>(reinterpret_cast<char const*>(image.rgba.data()));
         std::size_t const xs = 4 * sizeof(float), ys = xs * std::size_t(image.width);
         for (int c = 0; c < 4; ++c)
-            frame.insert(std::string(1, "RGBA"[c]), Imf::Slice(Imf::FLOAT, base + c * sizeof(float), xs, ys));
+            frame.insert(std::string(1, "RGBA"[c]),
+                         Imf::Slice(Imf::FLOAT, base + c * sizeof(float), xs, ys));
     }
     Imf::OutputFile file(path.c_str(), header);
     file.setFrameBuffer(frame);

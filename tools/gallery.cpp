@@ -20,10 +20,10 @@ namespace {
 
 struct Shot {
     std::string section;
-    std::string file;   // what the command writes
+    std::string file;  // what the command writes
     std::string title;
     std::vector<std::string> args;
-    bool show = true;   // an image the page shows (the scene's EXR is not)
+    bool show = true;  // an image the page shows (the scene's EXR is not)
 };
 
 std::vector<std::string> texture(std::string const& name, std::string const& file,
@@ -41,7 +41,8 @@ std::vector<std::string> glow(std::string const& file, std::vector<std::string> 
 
 std::vector<Shot> shots() {
     std::vector<Shot> s;
-    auto add = [&](std::string section, std::string file, std::string title, std::vector<std::string> args) {
+    auto add = [&](std::string section, std::string file, std::string title,
+                   std::vector<std::string> args) {
         s.push_back({std::move(section), std::move(file), std::move(title), std::move(args), true});
     };
     std::string const T = "Textures", N = "Noise", S = "On a sphere", G = "Glow";
@@ -49,42 +50,54 @@ std::vector<Shot> shots() {
         add(T, name + ".png", name + ", defaults", texture(name, name + ".png"));
     add(T, "chessboard-bricks.png", "chessboard as bricks: row offset, three tile colours",
         texture("chessboard", "chessboard-bricks.png",
-                {"--tile-width", "1.9", "--tile-height", "0.9", "--row-offset", "0.5", "--joint", "#cdc5b6",
-                 "--tile", "#8f3e2a", "#a44d33", "#7d3524"}));
+                {"--tile-width", "1.9", "--tile-height", "0.9", "--row-offset", "0.5", "--joint",
+                 "#cdc5b6", "--tile", "#8f3e2a", "#a44d33", "#7d3524"}));
     add(T, "chessboard-filtered.png", "chessboard, box-filtered edges (filter width 0.1)",
-        texture("chessboard", "chessboard-filtered.png", {"--filter-width", "0.1", "--region", "0,0,0.4,0.4"}));
+        texture("chessboard", "chessboard-filtered.png",
+                {"--filter-width", "0.1", "--region", "0,0,0.4,0.4"}));
     add(T, "marble-fbm.png", "marble on fBm instead of turbulence",
         texture("marble", "marble-fbm.png", {"--turbulence", "0"}));
     add(T, "rock-fbm.png", "rock on fBm, finer: a granite",
-        texture("rock", "rock-fbm.png", {"--turbulence", "0", "--gain", "0.65", "--lacunarity", "2.3", "--region", "0,0,10,10"}));
+        texture("rock", "rock-fbm.png",
+                {"--turbulence", "0", "--gain", "0.65", "--lacunarity", "2.3", "--region",
+                 "0,0,10,10"}));
     add(T, "veins-alternate-sharp.png", "alternate veins with sharp edges (feature size 0)",
-        texture("veins-alternate", "veins-alternate-sharp.png", {"--warp", "1", "--region", "0,0,8,8", "--feature-size", "0"}));
+        texture("veins-alternate", "veins-alternate-sharp.png",
+                {"--warp", "1", "--region", "0,0,8,8", "--feature-size", "0"}));
     add(T, "veins-straight.png", "veins without warp",
         texture("veins", "veins-straight.png", {"--warp", "0"}));
 
     for (std::string name : {"vnoise", "gnoise", "fbm", "turbulence"})
         add(N, name + ".png", name + ", defaults", texture(name, name + ".png"));
-    add(N, "fbm-octaves-1.png", "fbm, 1 octave", texture("fbm", "fbm-octaves-1.png", {"--octaves", "1"}));
-    add(N, "fbm-octaves-3.png", "fbm, 3 octaves", texture("fbm", "fbm-octaves-3.png", {"--octaves", "3"}));
+    add(N, "fbm-octaves-1.png", "fbm, 1 octave",
+        texture("fbm", "fbm-octaves-1.png", {"--octaves", "1"}));
+    add(N, "fbm-octaves-3.png", "fbm, 3 octaves",
+        texture("fbm", "fbm-octaves-3.png", {"--octaves", "3"}));
     add(N, "turbulence-octaves-2.png", "turbulence, 2 octaves",
         texture("turbulence", "turbulence-octaves-2.png", {"--octaves", "2"}));
-    add(N, "vnoise-2d.png", "vnoise in two dimensions", texture("vnoise", "vnoise-2d.png", {"-d", "2"}));
+    add(N, "vnoise-2d.png", "vnoise in two dimensions",
+        texture("vnoise", "vnoise-2d.png", {"-d", "2"}));
 
     for (std::string name : {"marble", "rock", "veins", "veins-alternate", "chessboard", "fbm"})
         add(S, "sphere-" + name + ".png", name + " on a sphere",
             texture(name, "sphere-" + name + ".png", {"--sphere"}));
 
     s.push_back({G, "scene.exr", "the HDR scene", {"scene", "-o", "scene.exr"}, false});
-    add(G, "scene.png", "the HDR scene, clamped to 8 bits (before the glow)", {"scene", "-o", "scene.png"});
+    add(G, "scene.png", "the HDR scene, clamped to 8 bits (before the glow)",
+        {"scene", "-o", "scene.png"});
     add(G, "glow.png", "glow, defaults", glow("glow.png"));
-    add(G, "glow-rays-random.png", "ray regularity 0: random rays", glow("glow-rays-random.png", {"--ray-regularity", "0"}));
-    add(G, "glow-rays-star.png", "ray regularity 1: a regular star", glow("glow-rays-star.png", {"--ray-regularity", "1"}));
+    add(G, "glow-rays-random.png", "ray regularity 0: random rays",
+        glow("glow-rays-random.png", {"--ray-regularity", "0"}));
+    add(G, "glow-rays-star.png", "ray regularity 1: a regular star",
+        glow("glow-rays-star.png", {"--ray-regularity", "1"}));
     add(G, "glow-long-star.png", "a regular star with long rays",
-        glow("glow-long-star.png", {"--ray-regularity", "1", "--ray-length", "2", "--size", "0.35"}));
+        glow("glow-long-star.png",
+             {"--ray-regularity", "1", "--ray-length", "2", "--size", "0.35"}));
     add(G, "glow-hls.png", "HLS colours: white-hot centres", glow("glow-hls.png", {"--hls"}));
     add(G, "glow-ring.png", "a strong, wide rainbow ring",
         glow("glow-ring.png", {"--ring-intensity", "1", "--ring-width", "1"}));
-    add(G, "glow-no-rays.png", "no rays: a round glow", glow("glow-no-rays.png", {"--ray-length", "0"}));
+    add(G, "glow-no-rays.png", "no rays: a round glow",
+        glow("glow-no-rays.png", {"--ray-length", "0"}));
     return s;
 }
 
@@ -93,7 +106,8 @@ std::vector<Shot> shots() {
 std::string shell_word(std::string const& arg) {
     bool plain = !arg.empty();
     for (char c : arg)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_.,/=@+:%", c))) plain = false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_.,/=@+:%", c)))
+            plain = false;
     if (plain) return arg;
     std::string q = "'";
     for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -143,14 +157,14 @@ void write_index(std::vector<Shot> const& all, double seconds) {
         }
         std::string const cmd = "<code>" + html(command_line(shot.args)) + "</code>";
         if (!shot.show) {
-            page += "<figure><figcaption>" + html(shot.title) + " (" + html(shot.file) + ")</figcaption>" + cmd +
-                    "</figure>\n";
+            page += "<figure><figcaption>" + html(shot.title) + " (" + html(shot.file) +
+                    ")</figcaption>" + cmd + "</figure>\n";
             continue;
         }
         bool wide = shot.args[0] == "glow" || shot.args[0] == "scene";
-        page += std::string("<figure") + (wide ? " class=\"wide\"" : "") + "><img src=\"" + html(shot.file) +
-                "\" alt=\"" + html(shot.title) + "\"><figcaption>" + html(shot.title) + "</figcaption>" + cmd +
-                "</figure>\n";
+        page += std::string("<figure") + (wide ? " class=\"wide\"" : "") + "><img src=\"" +
+                html(shot.file) + "\" alt=\"" + html(shot.title) + "\"><figcaption>" +
+                html(shot.title) + "</figcaption>" + cmd + "</figure>\n";
     }
     if (!section.empty()) page += "</div>\n";
     char footer[96];
@@ -174,9 +188,11 @@ struct InFolder {
     std::string home;
     explicit InFolder(std::string const& dir) {
         char buf[4096];
-        if (!getcwd(buf, sizeof buf)) throw ToolError(std::string("cannot find the current folder: ") + std::strerror(errno));
+        if (!getcwd(buf, sizeof buf))
+            throw ToolError(std::string("cannot find the current folder: ") + std::strerror(errno));
         home = buf;
-        if (chdir(dir.c_str()) != 0) throw ToolError("cannot enter '" + dir + "': " + std::strerror(errno));
+        if (chdir(dir.c_str()) != 0)
+            throw ToolError("cannot enter '" + dir + "': " + std::strerror(errno));
     }
     ~InFolder() {
         if (chdir(home.c_str()) != 0) std::perror("kelrma: chdir");
@@ -186,7 +202,8 @@ struct InFolder {
 class GalleryCommand : public Command {
 public:
     explicit GalleryCommand(CLI::App& parent) {
-        app_ = parent.add_subcommand("gallery", "render every texture, noise and glow into DIR with an index.html");
+        app_ = parent.add_subcommand(
+            "gallery", "render every texture, noise and glow into DIR with an index.html");
         app_->add_option("dir", dir_, "folder for the images (made if missing)")->required();
     }
     bool parsed() const override { return app_->parsed(); }
@@ -203,9 +220,12 @@ public:
                 std::printf("[%2d/%zu] %s\n", ++n, all.size(), command_line(shot.args).c_str());
                 std::fflush(stdout);
                 int status = run_cli(shot.args);
-                if (status != 0) throw ToolError("gallery stopped: '" + command_line(shot.args) + "' failed", status);
+                if (status != 0)
+                    throw ToolError("gallery stopped: '" + command_line(shot.args) + "' failed",
+                                    status);
             }
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             write_index(all, seconds);
             std::printf("gallery of %zu images in %.1f s\n", all.size(), seconds);
         }
@@ -222,6 +242,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> add_gallery_command(CLI::App& app) { return std::make_unique<GalleryCommand>(app); }
+std::unique_ptr<Command> add_gallery_command(CLI::App& app) {
+    return std::make_unique<GalleryCommand>(app);
+}
 
 }  // namespace kelrma_tool

@@ -64,24 +64,29 @@ public:
         app_ = parent.add_subcommand("glow", "glow the bright parts of an image (PNG or EXR)");
         app_->add_option("input", input_, "image to read (.png or .exr)")->required();
         app_->add_option("-o,--output", output_, "image to write (.png or .exr)")->required();
-        add_float(*app_, "-t,--threshold", threshold_, "a pixel glows when its red, green or blue reaches this",
-                  -1e30, 1e30);
-        add_float(*app_, "-s,--size", size_, "glow kernel side as a fraction of the smaller image side", 0.0, 2.0);
-        add_float(*app_, "-i,--intensity", intensity_, "glow strength; the weight is (10 x intensity)^1.2",
-                  0.0, 1000.0);
+        add_float(*app_, "-t,--threshold", threshold_,
+                  "a pixel glows when its red, green or blue reaches this", -1e30, 1e30);
+        add_float(*app_, "-s,--size", size_,
+                  "glow kernel side as a fraction of the smaller image side", 0.0, 2.0);
+        add_float(*app_, "-i,--intensity", intensity_,
+                  "glow strength; the weight is (10 x intensity)^1.2", 0.0, 1000.0);
         add_float(*app_, "--hue", hue_, "hue of the glow, in degrees", 0.0, 360.0);
         add_float(*app_, "--saturation", saturation_, "saturation of the glow", 0.0, 1.0);
-        app_->add_flag("--hls", hls_,
-                       "HLS glow colours (a white-hot centre; over-bright glow clamped per channel) "
-                       "instead of HSV (the hue kept; over-bright glow scaled)");
-        add_float(*app_, "--ring-intensity", ring_intensity_, "weight of the rainbow halo ring, relative to the glow",
-                  0.0, 1000.0);
-        add_float(*app_, "--ring-width", ring_width_, "spread of the ring: 0 narrow, 1 wide", 0.0, 1.0);
-        add_float(*app_, "--ray-length", ray_length_, "how far the glow streams out along its rays", 0.0, 100.0);
-        add_float(*app_, "--ray-regularity", ray_regularity_, "0: rays of random brightness; 1: a regular star",
-                  0.0, 1.0);
+        app_->add_flag(
+            "--hls", hls_,
+            "HLS glow colours (a white-hot centre; over-bright glow clamped per channel) "
+            "instead of HSV (the hue kept; over-bright glow scaled)");
+        add_float(*app_, "--ring-intensity", ring_intensity_,
+                  "weight of the rainbow halo ring, relative to the glow", 0.0, 1000.0);
+        add_float(*app_, "--ring-width", ring_width_, "spread of the ring: 0 narrow, 1 wide", 0.0,
+                  1.0);
+        add_float(*app_, "--ray-length", ray_length_, "how far the glow streams out along its rays",
+                  0.0, 100.0);
+        add_float(*app_, "--ray-regularity", ray_regularity_,
+                  "0: rays of random brightness; 1: a regular star", 0.0, 1.0);
         app_->add_flag("--callbacks", callbacks_,
-                       "pass the images through pixel callbacks (the same result, for checking the interface)");
+                       "pass the images through pixel callbacks (the same result, for checking the "
+                       "interface)");
         app_->add_flag("-q,--quiet", quiet_, "no progress report");
         app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
     }
@@ -93,21 +98,24 @@ public:
         Image source = read_image(input_);
 
         // Quick glows stay silent; longer ones report from half a second on.
-        Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines), std::chrono::milliseconds(500));
+        Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines),
+                          std::chrono::milliseconds(500));
         g_progress = &progress;
         Image destination;
         if (callbacks_) {
             destination = Image(source.width, source.height);
-            Glow(&source, &destination, source.width, source.height, threshold_, size_, intensity_, hue_,
-                 saturation_, hls_ ? 1 : 0, ring_intensity_, ring_width_, ray_length_, ray_regularity_,
-                 on_glow_progress, on_glow_interrupt, read_image_pixel, write_image_pixel);
+            Glow(&source, &destination, source.width, source.height, threshold_, size_, intensity_,
+                 hue_, saturation_, hls_ ? 1 : 0, ring_intensity_, ring_width_, ray_length_,
+                 ray_regularity_, on_glow_progress, on_glow_interrupt, read_image_pixel,
+                 write_image_pixel);
         } else {
             // Array form, in place: the filter reads each channel of a pixel
             // before it writes it.
             float* pixels = source.rgba.data();
-            Glow(static_cast<void*>(pixels), static_cast<void*>(pixels), source.width, source.height, threshold_,
-                 size_, intensity_, hue_, saturation_, hls_ ? 1 : 0, ring_intensity_, ring_width_, ray_length_,
-                 ray_regularity_, on_glow_progress, on_glow_interrupt, nullptr, nullptr);
+            Glow(static_cast<void*>(pixels), static_cast<void*>(pixels), source.width,
+                 source.height, threshold_, size_, intensity_, hue_, saturation_, hls_ ? 1 : 0,
+                 ring_intensity_, ring_width_, ray_length_, ray_regularity_, on_glow_progress,
+                 on_glow_interrupt, nullptr, nullptr);
             destination = std::move(source);
         }
         g_progress = nullptr;
@@ -139,6 +147,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> add_glow_command(CLI::App& app) { return std::make_unique<GlowCommand>(app); }
+std::unique_ptr<Command> add_glow_command(CLI::App& app) {
+    return std::make_unique<GlowCommand>(app);
+}
 
 }  // namespace kelrma_tool

@@ -13,7 +13,10 @@ namespace kelrma_tool {
 // linear light and get the sRGB curve when written to an 8-bit PNG. Noise
 // values are not light: a PNG shows them as grey levels directly (0.5 is
 // grey 128), so a picture of the noise reads as the noise value.
-enum class Transfer { Linear, Display };
+enum class Transfer {
+    Linear,
+    Display
+};
 
 struct Image {
     int width = 0;
@@ -24,7 +27,9 @@ struct Image {
     Image() = default;
     Image(int w, int h) : width(w), height(h), rgba(std::size_t(w) * std::size_t(h) * 4, 0.0f) {}
 
-    float* pixel(int x, int y) { return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4]; }
+    float* pixel(int x, int y) {
+        return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+    }
     float const* pixel(int x, int y) const {
         return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
     }

@@ -82,7 +82,8 @@ void check_output_path(std::string const& path) {
     std::string const folder = folder_of(path);
     if (stat(folder.c_str(), &st) != 0)
         throw ToolError("cannot write '" + path + "': " + std::strerror(errno));
-    if (!S_ISDIR(st.st_mode)) throw ToolError("cannot write '" + path + "': '" + folder + "' is not a folder");
+    if (!S_ISDIR(st.st_mode))
+        throw ToolError("cannot write '" + path + "': '" + folder + "' is not a folder");
     if (access(folder.c_str(), W_OK) != 0)
         throw ToolError("cannot write '" + path + "': " + std::strerror(errno));
 }

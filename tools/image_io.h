@@ -17,7 +17,10 @@ namespace kelrma_tool {
 constexpr int kMaxSide = 16384;
 constexpr std::int64_t kMaxPixels = std::int64_t(64) * 1024 * 1024;
 
-enum class FileFormat { Png, Exr };
+enum class FileFormat {
+    Png,
+    Exr
+};
 
 // The format for a path's extension (case-insensitive); throws a ToolError
 // naming the accepted extensions otherwise.
@@ -40,7 +43,10 @@ void check_image_size(std::int64_t w, std::int64_t h, std::string const& what);
 // ToolError with a one-line message for every failure.
 Image read_image(std::string const& path);
 
-enum class ExrPixels { Half, Float };
+enum class ExrPixels {
+    Half,
+    Float
+};
 
 struct WriteOptions {
     ExrPixels exr_pixels = ExrPixels::Float;
@@ -49,9 +55,9 @@ struct WriteOptions {
 // Writes the image to a temporary file in the destination's folder and
 // renames it into place, so a failed or interrupted write leaves no output
 // file (and never a partial one). A SIGINT that arrives during the write
-// removes the temporary file and throws a ToolError with status 130. PNG: 8-bit, sRGB-encoded when the image is
-// linear, every value clamped to [0, 1]; alpha is kept only when some pixel
-// is not opaque. EXR: the values as they are.
+// removes the temporary file and throws a ToolError with status 130. PNG: 8-bit, sRGB-encoded when
+// the image is linear, every value clamped to [0, 1]; alpha is kept only when some pixel is not
+// opaque. EXR: the values as they are.
 void write_image(Image const& image, std::string const& path, WriteOptions const& options = {});
 
 // Codec entry points behind read_image/write_image (png_io.cpp, exr_io.cpp).

@@ -27,7 +27,8 @@ std::vector<std::string> split(std::string const& text, char sep) {
     std::size_t start = 0;
     for (;;) {
         std::size_t at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) break;
         start = at + 1;
     }
@@ -62,7 +63,8 @@ Text3DRGB parse_colour(std::string const& text) {
         float c[3];
         for (int i = 0; i < 3; ++i) {
             int hi = hex_digit(text[1 + 2 * i]), lo = hex_digit(text[2 + 2 * i]);
-            if (hi < 0 || lo < 0) throw std::invalid_argument("colour '" + text + "' is not #rrggbb");
+            if (hi < 0 || lo < 0)
+                throw std::invalid_argument("colour '" + text + "' is not #rrggbb");
             c[i] = srgb_decode8(std::uint8_t(hi * 16 + lo));
         }
         return {c[0], c[1], c[2]};
@@ -73,13 +75,15 @@ Text3DRGB parse_colour(std::string const& text) {
         !to_double(parts[2], v[2]))
         throw std::invalid_argument("colour '" + text + "' is neither #rrggbb nor r,g,b");
     for (double x : v)
-        if (std::fabs(x) > 1e6) throw std::invalid_argument("colour '" + text + "' is out of range");
+        if (std::fabs(x) > 1e6)
+            throw std::invalid_argument("colour '" + text + "' is out of range");
     return {float(v[0]), float(v[1]), float(v[2])};
 }
 
 ColorCursor parse_key(std::string const& text) {
     std::size_t at = text.rfind('@');
-    if (at == std::string::npos) throw std::invalid_argument("key '" + text + "' is not colour@position");
+    if (at == std::string::npos)
+        throw std::invalid_argument("key '" + text + "' is not colour@position");
     double position;
     if (!to_double(text.substr(at + 1), position) || std::fabs(position) > 1e6)
         throw std::invalid_argument("key '" + text + "' has no valid position after '@'");
@@ -87,7 +91,8 @@ ColorCursor parse_key(std::string const& text) {
 }
 
 void parse_ramp(std::vector<std::string> const& keys, ColorCursor (&ramp)[5]) {
-    if (keys.empty() || keys.size() > 5) throw std::invalid_argument("a ramp takes one to five keys");
+    if (keys.empty() || keys.size() > 5)
+        throw std::invalid_argument("a ramp takes one to five keys");
     for (std::size_t i = 0; i < 5; ++i)
         ramp[i] = i < keys.size() ? parse_key(keys[i]) : ColorCursor{{0.0f, 0.0f, 0.0f}, -1.0f};
 }
@@ -121,8 +126,8 @@ CLI::Validator finite_check() {
         "");
 }
 
-CLI::Option* add_float(CLI::App& app, std::string const& name, float& value, std::string const& help,
-                       double lo, double hi) {
+CLI::Option* add_float(CLI::App& app, std::string const& name, float& value,
+                       std::string const& help, double lo, double hi) {
     return app.add_option(name, value, help)
         ->capture_default_str()
         ->check(finite_check())

@@ -37,8 +37,8 @@ CLI::Validator region_check();
 CLI::Validator finite_check();
 
 // A float option with its default shown and a closed range.
-CLI::Option* add_float(CLI::App& app, std::string const& name, float& value, std::string const& help,
-                       double lo, double hi);
+CLI::Option* add_float(CLI::App& app, std::string const& name, float& value,
+                       std::string const& help, double lo, double hi);
 
 }  // namespace kelrma_tool
 

@@ -32,7 +32,8 @@ extern "C" void on_png_error(png_structp png, png_const_charp message) {
 
 // libpng warns "... exceeds user limit ..." before it fails on the header.
 extern "C" void on_png_warning(png_structp png, png_const_charp message) {
-    if (std::strstr(message, "user limit")) static_cast<PngError*>(png_get_error_ptr(png))->over_limit = true;
+    if (std::strstr(message, "user limit"))
+        static_cast<PngError*>(png_get_error_ptr(png))->over_limit = true;
 }
 
 struct File {
@@ -88,7 +89,8 @@ bool decode(std::FILE* f, Reader& r, Raw& raw, std::string const& path) {
     if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
     if (color == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
     if (trns) png_set_tRNS_to_alpha(r.png);
-    if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(r.png);
+    if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(r.png);
     if (!(color & PNG_COLOR_MASK_ALPHA) && !trns)
         png_set_add_alpha(r.png, depth == 16 ? 0xffff : 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(r.png);
@@ -96,7 +98,8 @@ bool decode(std::FILE* f, Reader& r, Raw& raw, std::string const& path) {
 
     raw.depth = png_get_bit_depth(r.png, r.info);
     std::size_t const row_bytes = png_get_rowbytes(r.png, r.info);
-    if (png_get_channels(r.png, r.info) != 4 || row_bytes != std::size_t(raw.width) * 4 * (raw.depth / 8))
+    if (png_get_channels(r.png, r.info) != 4 ||
+        row_bytes != std::size_t(raw.width) * 4 * (raw.depth / 8))
         png_error(r.png, "unsupported pixel layout");
     raw.bytes.resize(row_bytes * raw.height);
     raw.rows.resize(raw.height);
@@ -160,13 +163,16 @@ Image read_png(std::string const& path) {
         throw ToolError("cannot read '" + path + "': not a PNG file");
 
     Reader reader;
-    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.error, on_png_error, on_png_warning);
+    reader.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader.error, on_png_error, on_png_warning);
     if (reader.png) reader.info = png_create_info_struct(reader.png);
     if (!reader.png || !reader.info) throw ToolError("cannot read '" + path + "': out of memory");
     Raw raw;
     if (!decode(file.f, reader, raw, path)) {
-        if (reader.error.over_limit) throw ToolError("'" + path + "' is too large: " + size_limit_text());
-        throw ToolError("cannot read '" + path + "': corrupt or truncated PNG (" + reader.error.message + ")");
+        if (reader.error.over_limit)
+            throw ToolError("'" + path + "' is too large: " + size_limit_text());
+        throw ToolError("cannot read '" + path + "': corrupt or truncated PNG (" +
+                        reader.error.message + ")");
     }
 
     Image image(int(raw.width), int(raw.height));
@@ -194,13 +200,15 @@ Image read_png(std::string const& path) {
 
 void write_png(Image const& image, std::string const& path) {
     bool alpha = false;
-    for (std::size_t i = 3; i < image.rgba.size() && !alpha; i += 4) alpha = !(image.rgba[i] >= 1.0f);
+    for (std::size_t i = 3; i < image.rgba.size() && !alpha; i += 4)
+        alpha = !(image.rgba[i] >= 1.0f);
 
     File file;
     file.f = std::fopen(path.c_str(), "wb");
     if (!file.f) throw ToolError(std::strerror(errno));
     Writer writer;
-    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer.error, on_png_error, on_png_warning);
+    writer.png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer.error, on_png_error, on_png_warning);
     if (writer.png) writer.info = png_create_info_struct(writer.png);
     if (!writer.png || !writer.info) throw ToolError("out of memory");
     std::vector<png_byte> row;

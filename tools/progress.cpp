@@ -13,8 +13,11 @@ ProgressStyle progress_style(bool quiet, ProgressStyle otherwise) {
 }
 
 Progress::Progress(std::string label, ProgressStyle style, std::chrono::milliseconds delay)
-    : label_(std::move(label)), style_(style), start_(std::chrono::steady_clock::now()),
-      last_draw_(start_), delay_(delay) {}
+    : label_(std::move(label)),
+      style_(style),
+      start_(std::chrono::steady_clock::now()),
+      last_draw_(start_),
+      delay_(delay) {}
 
 Progress::~Progress() {
     // An interrupted or failed job still leaves the terminal on a fresh line.

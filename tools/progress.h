@@ -8,7 +8,11 @@
 
 namespace kelrma_tool {
 
-enum class ProgressStyle { Off, Bar, Lines };
+enum class ProgressStyle {
+    Off,
+    Bar,
+    Lines
+};
 
 // Bar when stderr is a terminal, otherwise `otherwise`; Off when quiet.
 ProgressStyle progress_style(bool quiet, ProgressStyle otherwise);

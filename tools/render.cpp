@@ -32,7 +32,9 @@ constexpr float kBackdrop = 0.012f;
 class Renderer {
 public:
     Renderer(Texture const& texture, RenderSettings const& s, Image& image)
-        : texture_(texture), s_(s), image_(image),
+        : texture_(texture),
+          s_(s),
+          image_(image),
           light_(normalised({-0.5, 0.6, 0.75})),
           half_(normalised({light_.x, light_.y, light_.z + 1.0})) {}
 
@@ -76,10 +78,12 @@ private:
             double v = std::asin(std::clamp(n.y, -1.0, 1.0)) / kPi * 2.0;
             albedo = texture_.eval(float(cx + u * 2.0 * hx), float(cy + v * hy), s_.z);
         } else {
-            albedo = texture_.eval(float(cx + n.x * hx), float(cy + n.y * hy), float(s_.z + n.z * hx));
+            albedo =
+                texture_.eval(float(cx + n.x * hx), float(cy + n.y * hy), float(s_.z + n.z * hx));
         }
         if (texture_.transfer() == Transfer::Display) {
-            albedo = {float(srgb_decode(albedo.r)), float(srgb_decode(albedo.g)), float(srgb_decode(albedo.b))};
+            albedo = {float(srgb_decode(albedo.r)), float(srgb_decode(albedo.g)),
+                      float(srgb_decode(albedo.b))};
         }
         double const diffuse = 0.1 + 0.9 * std::max(0.0, dot(n, light_));
         double const specular = 0.2 * std::pow(std::max(0.0, dot(n, half_)), 60.0);
@@ -106,7 +110,8 @@ Image render(Texture const& texture, RenderSettings const& settings) {
     // on one thread, before the workers start.
     (void)texture.eval(float(settings.region.x0), float(settings.region.y0), settings.z);
 
-    int threads = settings.threads > 0 ? settings.threads : int(std::thread::hardware_concurrency());
+    int threads =
+        settings.threads > 0 ? settings.threads : int(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, std::max(1, settings.height));
 
     std::atomic<int> next_row{0};

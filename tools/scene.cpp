@@ -13,9 +13,9 @@ namespace kelrma_tool {
 namespace {
 
 struct Light {
-    double x, y;        // centre, as fractions of width and height
-    double radius;      // as a fraction of the smaller side
-    float r, g, b;      // radiance
+    double x, y;    // centre, as fractions of width and height
+    double radius;  // as a fraction of the smaller side
+    float r, g, b;  // radiance
 };
 
 // Area of the pixel [px, px+1) x [py, py+1) covered by a disc, estimated on
@@ -77,7 +77,8 @@ Image make_scene(int width, int height) {
         {0.75, 0.85, 0.004, 20.0f, 16.0f, 10.0f},
     };
     for (Light const& light : lights) {
-        double cx = light.x * width, cy = light.y * height, radius = std::max(0.6, light.radius * side);
+        double cx = light.x * width, cy = light.y * height,
+               radius = std::max(0.6, light.radius * side);
         int x0 = std::max(0, int(cx - radius - 1)), x1 = std::min(width - 1, int(cx + radius + 1));
         int y0 = std::max(0, int(cy - radius - 1)), y1 = std::min(height - 1, int(cy + radius + 1));
         for (int y = y0; y <= y1; ++y)
@@ -98,7 +99,8 @@ Image make_scene(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             double px = x + 0.5, py = y + 0.5;
-            double t = std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / (len * len), 0.0, 1.0);
+            double t =
+                std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / (len * len), 0.0, 1.0);
             double d = std::hypot(px - (ax + t * (bx - ax)), py - (ay + t * (by - ay)));
             double c = std::clamp(half_thick + 0.5 - d, 0.0, 1.0);
             if (c <= 0.0) continue;
@@ -113,10 +115,16 @@ Image make_scene(int width, int height) {
 class SceneCommand : public Command {
 public:
     explicit SceneCommand(CLI::App& parent) {
-        app_ = parent.add_subcommand("scene", "write a synthetic HDR night scene to try the glow on");
-        app_->add_option("-o,--output", output_, "image to write (.exr keeps the HDR values)")->required();
-        app_->add_option("-W,--width", width_, "image width in pixels")->capture_default_str()->check(CLI::Range(8, kMaxSide));
-        app_->add_option("-H,--height", height_, "image height in pixels")->capture_default_str()->check(CLI::Range(8, kMaxSide));
+        app_ =
+            parent.add_subcommand("scene", "write a synthetic HDR night scene to try the glow on");
+        app_->add_option("-o,--output", output_, "image to write (.exr keeps the HDR values)")
+            ->required();
+        app_->add_option("-W,--width", width_, "image width in pixels")
+            ->capture_default_str()
+            ->check(CLI::Range(8, kMaxSide));
+        app_->add_option("-H,--height", height_, "image height in pixels")
+            ->capture_default_str()
+            ->check(CLI::Range(8, kMaxSide));
         app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
     }
     bool parsed() const override { return app_->parsed(); }
@@ -137,6 +145,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> add_scene_command(CLI::App& app) { return std::make_unique<SceneCommand>(app); }
+std::unique_ptr<Command> add_scene_command(CLI::App& app) {
+    return std::make_unique<SceneCommand>(app);
+}
 
 }  // namespace kelrma_tool

@@ -26,7 +26,8 @@ struct Tables {
     std::array<float, 255> mid;
     Tables() {
         for (int i = 0; i < 256; ++i) decode[i] = float(srgb_decode(i / 255.0));
-        for (int i = 0; i < 255; ++i) mid[i] = float(0.5 * (double(decode[i]) + double(decode[i + 1])));
+        for (int i = 0; i < 255; ++i)
+            mid[i] = float(0.5 * (double(decode[i]) + double(decode[i + 1])));
     }
 };
 
@@ -46,7 +47,8 @@ std::uint8_t srgb_encode8(float v) {
     int lo = 0, hi = 255;  // answer in [lo, hi]
     while (lo < hi) {
         int m = (lo + hi) / 2;
-        if (v >= mid[m]) lo = m + 1; else hi = m;
+        if (v >= mid[m]) lo = m + 1;
+        else hi = m;
     }
     return std::uint8_t(lo);
 }

@@ -46,8 +46,10 @@ struct Entry {
             ->capture_default_str()
             ->check(region_check());
         z = texture->default_z();
-        add_float(*app, "-z,--slice", z, "z of the slice through 3D texture space shown", -1e7, 1e7);
-        app->add_flag("--sphere", sphere, "shade a lit sphere with the texture instead of a flat slice");
+        add_float(*app, "-z,--slice", z, "z of the slice through 3D texture space shown", -1e7,
+                  1e7);
+        app->add_flag("--sphere", sphere,
+                      "shade a lit sphere with the texture instead of a flat slice");
         app->add_option("-j,--threads", threads, "render threads (0: one per core)")
             ->capture_default_str()
             ->check(CLI::Range(0, 1024));
@@ -113,6 +115,8 @@ std::vector<std::string> texture_names() {
     return names;
 }
 
-std::unique_ptr<Command> add_texture_command(CLI::App& app) { return std::make_unique<TextureCommand>(app); }
+std::unique_ptr<Command> add_texture_command(CLI::App& app) {
+    return std::make_unique<TextureCommand>(app);
+}
 
 }  // namespace kelrma_tool

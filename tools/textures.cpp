@@ -20,14 +20,18 @@ struct Fractal {
         app.add_option("-d,--dimension", dimension, "noise dimension: 1, 2 or 3")
             ->capture_default_str()
             ->check(CLI::Range(1, 3));
-        add_float(app, "--octaves", octaves, "octave count (fractional counts round up)", 0.0, 32.0);
+        add_float(app, "--octaves", octaves, "octave count (fractional counts round up)", 0.0,
+                  32.0);
         add_float(app, "--lacunarity", lacunarity, "frequency factor between octaves", 0.0, 16.0);
         add_float(app, "--gain", gain, "amplitude factor between octaves", 0.0, 2.0);
     }
 };
 
-CLI::Option* add_colour(CLI::App& app, std::string const& name, std::string& value, std::string const& help) {
-    return app.add_option(name, value, help + " (#rrggbb or linear r,g,b)")->capture_default_str()->check(colour_check());
+CLI::Option* add_colour(CLI::App& app, std::string const& name, std::string& value,
+                        std::string const& help) {
+    return app.add_option(name, value, help + " (#rrggbb or linear r,g,b)")
+        ->capture_default_str()
+        ->check(colour_check());
 }
 
 CLI::Option* add_keys(CLI::App& app, std::string const& name, std::vector<std::string>& keys,
@@ -49,16 +53,21 @@ Text3DRGB grey(float v) { return {v, v, v}; }
 class ChessboardTexture : public Texture {
 public:
     std::string name() const override { return "chessboard"; }
-    std::string summary() const override { return "tiles of up to four colours with joints (Chessboard)"; }
+    std::string summary() const override {
+        return "tiles of up to four colours with joints (Chessboard)";
+    }
     void add_options(CLI::App& app) override {
         add_float(app, "--tile-width", tile_w_, "tile width, in tenths of a unit", 0.0, 1e4);
         add_float(app, "--tile-height", tile_h_, "tile height, in tenths of a unit", 0.0, 1e4);
         add_float(app, "--joint-width", joint_w_, "joint width, in tenths of a unit", 0.0, 1e4);
         add_float(app, "--joint-height", joint_h_, "joint height, in tenths of a unit", 0.0, 1e4);
-        add_float(app, "--row-offset", row_offset_, "shift of odd rows, in tile periods", -1e4, 1e4);
-        add_float(app, "--filter-width", filter_, "box filter width, in periods (0 = smooth edges)", 0.0, 0.5);
+        add_float(app, "--row-offset", row_offset_, "shift of odd rows, in tile periods", -1e4,
+                  1e4);
+        add_float(app, "--filter-width", filter_, "box filter width, in periods (0 = smooth edges)",
+                  0.0, 0.5);
         add_colour(app, "--joint", joint_, "joint colour");
-        app.add_option("--tile", tiles_, "one to four tile colours, cycled along the diagonals (#rrggbb or r,g,b)")
+        app.add_option("--tile", tiles_,
+                       "one to four tile colours, cycled along the diagonals (#rrggbb or r,g,b)")
             ->capture_default_str()
             ->expected(1, 4)
             ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
@@ -68,7 +77,8 @@ public:
     void prepare() override {
         if (!(tile_w_ + joint_w_ > 0.0f) || !(tile_h_ + joint_h_ > 0.0f))
             throw std::invalid_argument("tile plus joint size must be above 0 along both axes");
-        if (tiles_.empty() || tiles_.size() > 4) throw std::invalid_argument("give one to four --tile colours");
+        if (tiles_.empty() || tiles_.size() > 4)
+            throw std::invalid_argument("give one to four --tile colours");
         joint_rgb_ = parse_colour(joint_);
         for (std::size_t i = 0; i < 4; ++i) {
             tile_rgb_[i] = i < tiles_.size() ? parse_colour(tiles_[i]) : grey(0.0f);
@@ -76,9 +86,9 @@ public:
         }
     }
     Text3DRGB eval(float x, float y, float) const override {
-        return Chessboard(x, y, tile_w_, tile_h_, joint_w_, joint_h_, row_offset_, filter_, joint_rgb_,
-                          tile_rgb_[0], 0.0f, tile_rgb_[1], flag_[1], tile_rgb_[2], flag_[2], tile_rgb_[3],
-                          flag_[3]);
+        return Chessboard(x, y, tile_w_, tile_h_, joint_w_, joint_h_, row_offset_, filter_,
+                          joint_rgb_, tile_rgb_[0], 0.0f, tile_rgb_[1], flag_[1], tile_rgb_[2],
+                          flag_[2], tile_rgb_[3], flag_[3]);
     }
     Region default_region() const override { return {0.0, 0.0, 1.0, 1.0}; }
     bool planar() const override { return true; }
@@ -97,22 +107,26 @@ private:
 class MarbleTexture : public Texture {
 public:
     std::string name() const override { return "marble"; }
-    std::string summary() const override { return "fractal noise through a five-key colour ramp (MarbleShader)"; }
+    std::string summary() const override {
+        return "fractal noise through a five-key colour ramp (MarbleShader)";
+    }
     void add_options(CLI::App& app) override {
         fractal_.add(app);
         app.add_option("--turbulence", turbulence_, "0: fBm; any other byte: turbulence")
             ->capture_default_str()
             ->check(CLI::Range(0, 255));
-        add_float(app, "--feature-size", feature_, "feature size (5 or more: no fading; 0: ramp end)", -1e6, 1e6);
-        add_keys(app, "--ramp", keys_, "one to five ramp keys colour@position (position -1: key off)", 5);
+        add_float(app, "--feature-size", feature_,
+                  "feature size (5 or more: no fading; 0: ramp end)", -1e6, 1e6);
+        add_keys(app, "--ramp", keys_,
+                 "one to five ramp keys colour@position (position -1: key off)", 5);
     }
     void prepare() override { parse_ramp(keys_, ramp_); }
     Text3DRGB eval(float x, float y, float z) const override {
         unsigned char const t = static_cast<unsigned char>(turbulence_);
-        return MarbleShader(fractal_.dimension, x, y, z, t, fractal_.octaves, fractal_.lacunarity, fractal_.gain,
-                            feature_, ramp_[0].color, ramp_[0].position, ramp_[1].color, ramp_[1].position,
-                            ramp_[2].color, ramp_[2].position, ramp_[3].color, ramp_[3].position,
-                            ramp_[4].color, ramp_[4].position);
+        return MarbleShader(fractal_.dimension, x, y, z, t, fractal_.octaves, fractal_.lacunarity,
+                            fractal_.gain, feature_, ramp_[0].color, ramp_[0].position,
+                            ramp_[1].color, ramp_[1].position, ramp_[2].color, ramp_[2].position,
+                            ramp_[3].color, ramp_[3].position, ramp_[4].color, ramp_[4].position);
     }
     Region default_region() const override { return {0.0, 0.0, 5.0, 5.0}; }
     float default_z() const override { return 0.3f; }
@@ -121,7 +135,8 @@ private:
     Fractal fractal_{3, 5.0f, 2.0f, 0.5f};
     int turbulence_ = 1;
     float feature_ = 5.0f;
-    std::vector<std::string> keys_{"#2e333b@0", "#8a9099@0.1", "#cfcdc8@0.35", "#ecebe7@0.7", "#fdfcfa@1"};
+    std::vector<std::string> keys_{"#2e333b@0", "#8a9099@0.1", "#cfcdc8@0.35", "#ecebe7@0.7",
+                                   "#fdfcfa@1"};
     ColorCursor ramp_[5]{};
 };
 
@@ -136,7 +151,8 @@ public:
         app.add_option("--turbulence", turbulence_, "0: fBm; any other byte: turbulence")
             ->capture_default_str()
             ->check(CLI::Range(0, 255));
-        add_float(app, "--feature-size", feature_, "feature size (5 or more: no fading; 0: second colour)", -1e6, 1e6);
+        add_float(app, "--feature-size", feature_,
+                  "feature size (5 or more: no fading; 0: second colour)", -1e6, 1e6);
         add_colour(app, "--first", first_, "colour at pattern value 0");
         add_colour(app, "--second", second_, "colour at pattern value 1");
     }
@@ -145,8 +161,9 @@ public:
         second_rgb_ = parse_colour(second_);
     }
     Text3DRGB eval(float x, float y, float z) const override {
-        return Rock(fractal_.dimension, x, y, z, static_cast<unsigned char>(turbulence_), fractal_.octaves,
-                    fractal_.lacunarity, fractal_.gain, feature_, first_rgb_, second_rgb_);
+        return Rock(fractal_.dimension, x, y, z, static_cast<unsigned char>(turbulence_),
+                    fractal_.octaves, fractal_.lacunarity, fractal_.gain, feature_, first_rgb_,
+                    second_rgb_);
     }
     Region default_region() const override { return {0.0, 0.0, 6.0, 6.0}; }
     float default_z() const override { return 0.3f; }
@@ -166,7 +183,8 @@ class VeinBase : public Texture {
 public:
     void add_vein_options(CLI::App& app) {
         fractal_.add(app);
-        app.add_option("--direction", direction_, "axis the veins repeat along: x, y, z (or the integer value)")
+        app.add_option("--direction", direction_,
+                       "axis the veins repeat along: x, y, z (or the integer value)")
             ->capture_default_str()
             ->check(CLI::Validator(
                 [](std::string& s) -> std::string {
@@ -180,9 +198,11 @@ public:
                     return "direction '" + s + "' is not x, y, z or an integer";
                 },
                 "AXIS"));
-        app.add_option("--turbulence", turbulence_, "1 (low byte): turbulence; otherwise fBm")->capture_default_str();
+        app.add_option("--turbulence", turbulence_, "1 (low byte): turbulence; otherwise fBm")
+            ->capture_default_str();
         add_float(app, "--warp", warp_, "how far the noise pushes the veins, in units", -1e4, 1e4);
-        add_float(app, "--feature-size", feature_, "feature size (5 or more: no fading)", -1e6, 1e6);
+        add_float(app, "--feature-size", feature_, "feature size (5 or more: no fading)", -1e6,
+                  1e6);
     }
     void prepare_direction() {
         if (direction_ == "x") dir_ = KELDirectionX;
@@ -205,10 +225,13 @@ protected:
 class VeinsTexture : public VeinBase {
 public:
     std::string name() const override { return "veins"; }
-    std::string summary() const override { return "warped parallel veins through a colour ramp (VeinPattern)"; }
+    std::string summary() const override {
+        return "warped parallel veins through a colour ramp (VeinPattern)";
+    }
     void add_options(CLI::App& app) override {
         add_vein_options(app);
-        add_keys(app, "--ramp", keys_, "one to five ramp keys colour@position (position -1: key off)", 5);
+        add_keys(app, "--ramp", keys_,
+                 "one to five ramp keys colour@position (position -1: key off)", 5);
     }
     void prepare() override {
         prepare_direction();
@@ -216,13 +239,15 @@ public:
     }
     Text3DRGB eval(float x, float y, float z) const override {
         return VeinPattern(fractal_.dimension, dir_, x, y, z, turbulence_, warp_, fractal_.octaves,
-                           fractal_.lacunarity, fractal_.gain, feature_, ramp_[0].color, ramp_[0].position,
-                           ramp_[1].color, ramp_[1].position, ramp_[2].color, ramp_[2].position, ramp_[3].color,
-                           ramp_[3].position, ramp_[4].color, ramp_[4].position);
+                           fractal_.lacunarity, fractal_.gain, feature_, ramp_[0].color,
+                           ramp_[0].position, ramp_[1].color, ramp_[1].position, ramp_[2].color,
+                           ramp_[2].position, ramp_[3].color, ramp_[3].position, ramp_[4].color,
+                           ramp_[4].position);
     }
 
 private:
-    std::vector<std::string> keys_{"#efe7d8@0", "#e2d6c1@0.6", "#b38d62@0.86", "#6b452a@0.96", "#3d2716@1"};
+    std::vector<std::string> keys_{"#efe7d8@0", "#e2d6c1@0.6", "#b38d62@0.86", "#6b452a@0.96",
+                                   "#3d2716@1"};
     ColorCursor ramp_[5]{};
 };
 
@@ -233,25 +258,29 @@ public:
     Region default_region() const override { return {0.0, 0.0, 8.0, 8.0}; }
     std::string name() const override { return "veins-alternate"; }
     std::string summary() const override {
-        return "veins in up to four alternating colours over a background (VeinAlternateColorPattern)";
+        return "veins in up to four alternating colours over a background "
+               "(VeinAlternateColorPattern)";
     }
     void add_options(CLI::App& app) override {
         add_vein_options(app);
         add_colour(app, "--background", background_, "background colour");
-        add_keys(app, "--vein", veins_, "one to four vein colours colour@half-width (half-width -1: left out)", 4);
+        add_keys(app, "--vein", veins_,
+                 "one to four vein colours colour@half-width (half-width -1: left out)", 4);
     }
     void prepare() override {
         prepare_direction();
         background_rgb_ = parse_colour(background_);
-        if (veins_.empty() || veins_.size() > 4) throw std::invalid_argument("give one to four --vein keys");
+        if (veins_.empty() || veins_.size() > 4)
+            throw std::invalid_argument("give one to four --vein keys");
         for (std::size_t i = 0; i < 4; ++i)
             vein_[i] = i < veins_.size() ? parse_key(veins_[i]) : ColorCursor{grey(0.0f), -1.0f};
     }
     Text3DRGB eval(float x, float y, float z) const override {
-        return VeinAlternateColorPattern(fractal_.dimension, dir_, x, y, z, turbulence_, warp_, fractal_.octaves,
-                                         fractal_.lacunarity, fractal_.gain, feature_, background_rgb_, 0.0f,
-                                         vein_[0].color, vein_[0].position, vein_[1].color, vein_[1].position,
-                                         vein_[2].color, vein_[2].position, vein_[3].color, vein_[3].position);
+        return VeinAlternateColorPattern(
+            fractal_.dimension, dir_, x, y, z, turbulence_, warp_, fractal_.octaves,
+            fractal_.lacunarity, fractal_.gain, feature_, background_rgb_, 0.0f, vein_[0].color,
+            vein_[0].position, vein_[1].color, vein_[1].position, vein_[2].color, vein_[2].position,
+            vein_[3].color, vein_[3].position);
     }
 
 private:
@@ -265,7 +294,10 @@ private:
 
 class NoiseTexture : public Texture {
 public:
-    enum Kind { Value, Gradient };
+    enum Kind {
+        Value,
+        Gradient
+    };
     NoiseTexture(Kind kind) : kind_(kind) {}
     std::string name() const override { return kind_ == Value ? "vnoise" : "gnoise"; }
     std::string summary() const override {
@@ -278,7 +310,8 @@ public:
             ->check(CLI::Range(1, 3));
     }
     Text3DRGB eval(float x, float y, float z) const override {
-        return grey(kind_ == Value ? NormalizeVNoise(dimension_, x, y, z) : NormalizeGNoise(dimension_, x, y, z));
+        return grey(kind_ == Value ? NormalizeVNoise(dimension_, x, y, z)
+                                   : NormalizeGNoise(dimension_, x, y, z));
     }
     Region default_region() const override { return {0.0, 0.0, 8.0, 8.0}; }
     float default_z() const override { return 0.3f; }
@@ -291,7 +324,10 @@ private:
 
 class FractalTexture : public Texture {
 public:
-    enum Kind { Fbm_, Turbulence_ };
+    enum Kind {
+        Fbm_,
+        Turbulence_
+    };
     FractalTexture(Kind kind) : kind_(kind) {}
     std::string name() const override { return kind_ == Fbm_ ? "fbm" : "turbulence"; }
     std::string summary() const override {
@@ -300,9 +336,10 @@ public:
     }
     void add_options(CLI::App& app) override { fractal_.add(app); }
     Text3DRGB eval(float x, float y, float z) const override {
-        float const v = kind_ == Fbm_ ? Fbm(fractal_.dimension, x, y, z, fractal_.octaves, fractal_.lacunarity, fractal_.gain)
-                                      : Turbulence(fractal_.dimension, x, y, z, fractal_.octaves, fractal_.lacunarity,
-                                                   fractal_.gain);
+        float const v = kind_ == Fbm_ ? Fbm(fractal_.dimension, x, y, z, fractal_.octaves,
+                                            fractal_.lacunarity, fractal_.gain)
+                                      : Turbulence(fractal_.dimension, x, y, z, fractal_.octaves,
+                                                   fractal_.lacunarity, fractal_.gain);
         return grey(v);
     }
     Region default_region() const override { return {0.0, 0.0, 4.0, 4.0}; }

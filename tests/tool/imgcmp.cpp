@@ -3,10 +3,10 @@
 // their 8-bit RGBA samples, EXRs as their float RGBA values, bit for bit.
 // It reads the files with libpng and OpenEXR directly, not through the
 // tool's own image code.
+#include <Imath/ImathBox.h>
+#include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfInputFile.h>
-#include <OpenEXR/ImfFrameBuffer.h>
-#include <Imath/ImathBox.h>
 #include <png.h>
 
 #include <cstdio>
@@ -56,7 +56,8 @@ bool read_exr(char const* path, Pixels& out) {
         Imf::FrameBuffer fb;
         char const* names[] = {"R", "G", "B", "A"};
         for (int c = 0; c < 4; ++c)
-            fb.insert(names[c], Imf::Slice::Make(Imf::FLOAT, out.values.data() + c, dw, 16, 16 * std::size_t(out.width)));
+            fb.insert(names[c], Imf::Slice::Make(Imf::FLOAT, out.values.data() + c, dw, 16,
+                                                 16 * std::size_t(out.width)));
         file.setFrameBuffer(fb);
         file.readPixels(dw.min.y, dw.max.y);
         return true;
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
     Pixels a, b;
     if (!read(argv[1], a) || !read(argv[2], b)) return 2;
     if (a.width != b.width || a.height != b.height) {
-        std::fprintf(stderr, "imgcmp: sizes differ: %dx%d and %dx%d\n", a.width, a.height, b.width, b.height);
+        std::fprintf(stderr, "imgcmp: sizes differ: %dx%d and %dx%d\n", a.width, a.height, b.width,
+                     b.height);
         return 1;
     }
     std::size_t differing = 0, first = 0;
@@ -95,8 +97,9 @@ int main(int argc, char** argv) {
     }
     if (differing == 0) return 0;
     std::size_t px = first / 4;
-    std::fprintf(stderr, "imgcmp: %zu samples differ; first at pixel (%zu, %zu) channel %zu: %.9g vs %.9g\n", differing,
-                 px % std::size_t(a.width), px / std::size_t(a.width), first % 4, double(a.values[first]),
-                 double(b.values[first]));
+    std::fprintf(
+        stderr, "imgcmp: %zu samples differ; first at pixel (%zu, %zu) channel %zu: %.9g vs %.9g\n",
+        differing, px % std::size_t(a.width), px / std::size_t(a.width), first % 4,
+        double(a.values[first]), double(b.values[first]));
     return 1;
 }
