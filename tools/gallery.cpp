@@ -204,7 +204,7 @@ public:
     explicit GalleryCommand(CLI::App& parent) {
         app_ = parent.add_subcommand(
             "gallery", "render every texture, noise and glow into DIR with an index.html");
-        app_->add_option("dir", dir_, "folder for the images (made if missing)")->required();
+        app_->add_option("DIR", dir_, "folder for the images (made if missing)")->required();
     }
     bool parsed() const override { return app_->parsed(); }
 
