@@ -64,7 +64,8 @@ enum KELDirectionText3D : int {
     KELDirectionZ = 2
 };
 
-// A pixel as the glow's pixel callbacks exchange it: exactly four floats.
+// A pixel as the glow's pixel callbacks exchange it: exactly four floats,
+// 16 bytes, red, green, blue, alpha, on the image's own scale (1.0 is full).
 struct KELRgdGlowColor {
     float r;
     float g;
@@ -72,12 +73,21 @@ struct KELRgdGlowColor {
     float a;
 };
 
-// printf-like progress reporter: called with the format
+// The glow's callbacks. All are called synchronously on the thread that
+// called Glow, before Glow returns, in the filter's visiting order (see Glow).
+// A callback may throw a C++ exception: Glow then releases everything it
+// obtained and the exception reaches Glow's caller; the destination holds
+// whatever was written up to then.
+//
+// printf-like progress reporter: always called with the format
 // "  %5.1f%%    filtering glow image" and one double, the percentage done.
 typedef void (*GlowProgressCallback)(char const* const format, ...);
-// Polled before every column of each pass; non-zero asks the filter to stop.
+// Polled before every column of each pass (and once at the close, see Glow);
+// non-zero asks the filter to stop.
 typedef int (*GlowInterruptCallback)();
-// Reads (as readPixel) or stores (as writePixel) pixel (x, y) of an image handle.
+// As readPixel: fill all four fields with pixel (x, y) of the source handle.
+// As writePixel: store all four fields as pixel (x, y) of the destination
+// handle. x is the column (0..width-1), y the row (0..height-1).
 typedef void (*GlowPixelCallback)(void* image, int x, int y, KELRgdGlowColor& pixel);
 
 // ---------------------------------------------------------------------------
@@ -247,12 +257,14 @@ KELRMA_API float NormalizeGNoise(int dimension, float x, float y, float z);
 // k = 4.1 - (count - 2) / 6 (count as given, not rounded up) and
 // c = -0.2 - 0.2 * gain; both clamp the result to [0, 1].
 // A count that is not above 0 (or not a number) gives 0, as does gain 0.
-// Our choices: any W that is not above 0 (a negative gain, or one that is not
-// a number) gives 0; a result that would be not a number (an infinite gain)
-// gives 0, so neither function ever returns not-a-number; at most 1024
-// octaves run, whatever the count (an infinite count included), so every call
-// returns in bounded time; by then any lacunarity above 1 has carried the
-// point to infinity and any gain below 1 has let the amplitude vanish.
+// Our choices: any W that is not above 0 gives 0 (every gain from -1 to 0,
+// a gain below -1 with an odd number of octaves, a gain that is not a
+// number); a gain below -1 with W above 0 follows the formula. A result that
+// would be not a number (an infinite gain) gives 0, so neither function ever
+// returns not-a-number. At most 1024 octaves run, whatever the count (an
+// infinite count included), so every call returns in bounded time; at
+// lacunarity 2 the point reaches infinity (noise 0) after about 130 octaves,
+// so no realistic setting meets the cap.
 KELRMA_API float Fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
                      float gain);
 KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octaves,
@@ -367,10 +379,80 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // Glow filter
 // ---------------------------------------------------------------------------
 
+// Glow: adds a glare glow with star rays and a spectral halo ring around every
+// bright pixel of an RGBA float image and composites it over the image.
+//
+// Images in array form: width x height pixels of four floats (r, g, b, a),
+// rows one after another, pixel (x, y) at float index 4 * (y * width + x).
+// The destination has the same layout and may be the source itself.
+//
+// Arguments, in order: source, destination, width, height; threshold (a pixel
+// with red, green or blue >= threshold is a glow source); size (kernel edge as
+// a fraction of the smaller image side); intensity (glow weight
+// G = pow(float(10 * intensity), 1.2)); hue (degrees) and saturation of the
+// glow colour; useHLS (non-zero: HLS colours, over-bright glow clamped per
+// channel; zero: HSV colours, over-bright glow scaled down by its largest
+// channel); ringIntensity (ring weight T = ringIntensity * G); ringWidth
+// (spread of the ring, 0.7 * ringWidth + 0.3); rayLength (the glow reaches
+// 1 + n * rayLength / 2 times farther along a full-strength ray); rayRegularity
+// (0: 128 rays of random brightness; 1: a regular four-armed star).
+//
+// Kernel side: m = min(width, height), k = trunc(float(m * size)) limited to
+// m, n = 2 * (k / 2) + 1 (so size 0 gives 1, and n may be m + 1 for even m).
+// Both kernels are normalised per channel to sum 1.
+//
+// Filtering: columns x = 0..width-1, within a column rows y = 0..height-1.
+// Accumulation pass: before each column the interrupt is polled (non-zero
+// ends the pass); each glow source adds G * glow + T * ring (formed in double,
+// each sum stored as float) to the cells its kernel covers inside the image.
+// Composition pass: polled the same way (non-zero ends it, later columns keep
+// their contents); each accumulated colour is brought into range, a is its
+// largest channel, and the destination becomes source * (1 - a) + glow for
+// red, green and blue and source alpha * (1 - a) + 1.0 for alpha (not
+// clamped). After each column, when progress is given, p = done * 100 /
+// (2 * width * height) and a report is made when p rises more than 1.5 points
+// over the last report. Closing: when progress is given, the last report is
+// below 100, and interrupt is given and answers zero once more, a report of
+// 100.0 follows. Without interrupt there is no closing report.
+//
+// Pixel access: the accumulation pass reads through readPixel whenever it is
+// given; the composition pass uses readPixel and writePixel only when both are
+// given, and the arrays otherwise. So with a single pixel callback the images
+// must still be float arrays. With both, source and destination are opaque
+// handles passed only to the callbacks; each source pixel is read twice and
+// each destination pixel written once (unless interrupted). A source array
+// must not change during the call: it is read ahead of the polls (never
+// before the first one). With any callback the destination fills column by
+// column in step with the composition's polls and reports. The first
+// overload is the second with no callbacks.
+//
+// Always returns 0. Nothing is written and no callback is called when:
+// - source or destination is null (the kernels are still built first, which
+//   fills the ray tables and seeds the library generator on the first call);
+// - our choices: width or height is negative, size is not a number or makes
+//   the side below 1 (m * size <= -2), or the image or kernel buffers would
+//   not fit the address space: refused before anything else, so these build
+//   no kernels and leave the generator alone;
+// - memory for the kernels, their scratch or the accumulation buffer cannot be
+//   obtained (we filter only with kernels that were built).
+// width or height 0 is a normal call: columns are still polled and the closing
+// rule applies; an image without rows gets no per-column report.
+//
+// Our other choices: wherever the HSV model gives a colour (the ring's base
+// colour always, the glow's colours when useHLS is zero) a hue outside
+// [0, 360] is wrapped into [0, 360) (an infinite hue or one that is not a
+// number is taken as 0; the HLS model wraps any hue itself); a kernel channel whose sum is zero stays all
+// zero; a negative rayLength (or one that is not a number) acts as 0; the
+// glow profile is never read past its end, whatever the inputs.
+//
+// The glow runs on the calling thread, creates no threads and keeps no state
+// except the ray tables, filled once per process by the first kernel build.
 KELRMA_API int Glow(float* source, float* destination, int width, int height, float threshold,
                     float size, float intensity, float hue, float saturation, int useHLS,
                     float ringIntensity, float ringWidth, float rayLength, float rayRegularity);
 
+// The same on image handles, with a progress reporter, an interrupt poll and
+// pixel callbacks, each of which may be null (see above).
 KELRMA_API int Glow(void* source, void* destination, int width, int height, float threshold,
                     float size, float intensity, float hue, float saturation, int useHLS,
                     float ringIntensity, float ringWidth, float rayLength, float rayRegularity,

@@ -35,6 +35,7 @@ std::atomic<int> value_table_ready{0};
 std::atomic<int> gradient_table_ready{0};
 alignas(64) double hashed_values[256];
 alignas(64) HashedGradient hashed_gradients[256];
+alignas(64) GradientPair gradient_pairs[256];
 
 namespace {
 
@@ -64,6 +65,11 @@ void fill_gradient_table() {
     for (int i = 0; i < 256; ++i) {
         const Gradient& g = gradient_table[kPermutation[i]];
         hashed_gradients[i] = HashedGradient{g.x, g.y, g.z, 0.0};
+    }
+    for (int i = 0; i < 256; ++i) {
+        const HashedGradient& a = hashed_gradients[i];
+        const HashedGradient& b = hashed_gradients[(i + 1) & 0xFF];
+        gradient_pairs[i] = GradientPair{{a.x, b.x}, {a.y, b.y}, {a.z, b.z}};
     }
 }
 

@@ -17,13 +17,13 @@ namespace noise {
 // [0, 1], where the four-knot spline's span is the whole curve and its local
 // parameter is |t| (a fraction of -0 from x = -0 is read as +0, as the
 // spline's own span rule does).
-inline float vnoise_row(std::uint32_t h, float t) {
+KEL_NOISE_INLINE float vnoise_row(std::uint32_t h, float t) {
     t = std::fabs(t);
     return spline_window(hashed_values[(h - 1u) & 0xFFu], hashed_values[h & 0xFFu],
                          hashed_values[(h + 1u) & 0xFFu], hashed_values[(h + 2u) & 0xFFu], t);
 }
 
-inline float vnoise1(float x) {
+KEL_NOISE_INLINE float vnoise1(float x) {
     if (!finite_coordinate(x)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     return vnoise_row(cx.cell, cx.frac);
@@ -31,7 +31,8 @@ inline float vnoise1(float x) {
 
 // Splines over the rows j = -1..2 at height hz (the z hash, 0 in two
 // dimensions), then one spline across them.
-inline float vnoise_plane(std::uint32_t ix, std::uint32_t iy, std::uint32_t hz, float fx, float fy) {
+KEL_NOISE_INLINE float vnoise_plane(std::uint32_t ix, std::uint32_t iy, std::uint32_t hz, float fx,
+                                    float fy) {
     float column[4];
     for (std::uint32_t j = 0; j < 4; ++j) {
         const std::uint32_t hy = kPermutation[(iy + j - 1u) & 0xFFu];
@@ -40,14 +41,14 @@ inline float vnoise_plane(std::uint32_t ix, std::uint32_t iy, std::uint32_t hz, 
     return spline4(column, std::fabs(fy));
 }
 
-inline float vnoise2(float x, float y) {
+KEL_NOISE_INLINE float vnoise2(float x, float y) {
     if (!finite_coordinate(x) || !finite_coordinate(y)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
     return vnoise_plane(cx.cell, cy.cell, 0u, cx.frac, cy.frac);
 }
 
-inline float vnoise3(float x, float y, float z) {
+KEL_NOISE_INLINE float vnoise3(float x, float y, float z) {
     if (!finite_coordinate(x) || !finite_coordinate(y) || !finite_coordinate(z)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
@@ -61,7 +62,7 @@ inline float vnoise3(float x, float y, float z) {
 }
 
 // Value noise with the table already filled.
-inline float vnoise_filled(int dimension, float x, float y, float z) {
+KEL_NOISE_INLINE float vnoise_filled(int dimension, float x, float y, float z) {
     switch (dimension) {
         case 1: return vnoise1(x);
         case 2: return vnoise2(x, y);

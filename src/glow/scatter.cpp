@@ -1,0 +1,106 @@
+#include "glow/scatter.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace kel {
+namespace {
+
+constexpr int kMaxRunColumns = kScatterRunColumns;
+constexpr int kRowGroup = 16;  // kernel rows applied in one pass over a stretch
+
+}  // namespace
+
+// One copy of the scatter per instruction set; the arithmetic is the same
+// exact add in each (no contraction, no reassociation), only the vector
+// width differs.
+#if defined(__x86_64__)
+#define KEL_SCATTER_DISPATCH 1
+#define KEL_NS scatter_baseline
+#define KEL_LANES 2  // SSE2, which every x86-64 has
+#include "glow/scatter_impl.inc"
+#undef KEL_NS
+#undef KEL_LANES
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define KEL_NS scatter_avx2
+#define KEL_LANES 4
+#include "glow/scatter_impl.inc"
+#undef KEL_NS
+#undef KEL_LANES
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#define KEL_NS scatter_avx512
+#define KEL_LANES 8
+#include "glow/scatter_impl.inc"
+#undef KEL_NS
+#undef KEL_LANES
+#pragma GCC pop_options
+#else
+#define KEL_NS scatter_baseline
+#define KEL_LANES 1
+#include "glow/scatter_impl.inc"
+#undef KEL_NS
+#undef KEL_LANES
+#endif
+
+namespace {
+
+using ScatterFn = void (*)(float*, int, int, double const*, int, SourceRun const&);
+using AddFn = void (*)(float*, double const* const*, int, std::size_t);
+
+struct Choice {
+    ScatterFn fn;
+    char const* name;
+    AddFn add;
+};
+
+Choice choose() {
+#ifdef KEL_SCATTER_DISPATCH
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return {scatter_avx512::scatter, "avx512f", scatter_avx512::apply_rows};
+    if (__builtin_cpu_supports("avx2")) return {scatter_avx2::scatter, "avx2", scatter_avx2::apply_rows};
+#endif
+    return {scatter_baseline::scatter, "baseline", scatter_baseline::apply_rows};
+}
+
+Choice& chosen() {
+    static Choice c = choose();
+    return c;
+}
+
+}  // namespace
+
+void scatter_sources(float* acc, int width, int height, double const* kernel, int n,
+                     SourceRun const& run) {
+    chosen().fn(acc, width, height, kernel, n, run);
+}
+
+void add_exact(float* acc, double const* addend, std::size_t len) {
+    chosen().add(acc, &addend, 1, len);
+}
+
+char const* scatter_target() { return chosen().name; }
+
+bool select_scatter_target(char const* name) {
+    Choice c{nullptr, nullptr, nullptr};
+    if (std::strcmp(name, "baseline") == 0) c = {scatter_baseline::scatter, "baseline", scatter_baseline::apply_rows};
+#ifdef KEL_SCATTER_DISPATCH
+    __builtin_cpu_init();
+    if (std::strcmp(name, "avx2") == 0 && __builtin_cpu_supports("avx2"))
+        c = {scatter_avx2::scatter, "avx2", scatter_avx2::apply_rows};
+    if (std::strcmp(name, "avx512f") == 0 && __builtin_cpu_supports("avx512f"))
+        c = {scatter_avx512::scatter, "avx512f", scatter_avx512::apply_rows};
+#endif
+    if (c.fn == nullptr) return false;
+    chosen() = c;
+    return true;
+}
+
+}  // namespace kel
