@@ -90,9 +90,8 @@ std::vector<Shot> shots() {
         glow("glow-rays-random.png", {"--ray-regularity", "0"}));
     add(G, "glow-rays-star.png", "ray regularity 1: a regular star",
         glow("glow-rays-star.png", {"--ray-regularity", "1"}));
-    add(G, "glow-long-star.png", "a regular star with long rays",
-        glow("glow-long-star.png",
-             {"--ray-regularity", "1", "--ray-length", "2", "--size", "0.35"}));
+    add(G, "glow-cyan.png", "a coloured glow: saturation 1 (hue 190)",
+        glow("glow-cyan.png", {"--hue", "190", "--saturation", "1"}));
     add(G, "glow-hls.png", "HLS colours: white-hot centres", glow("glow-hls.png", {"--hls"}));
     add(G, "glow-ring.png", "a strong, wide rainbow ring",
         glow("glow-ring.png", {"--ring-intensity", "1", "--ring-width", "1"}));

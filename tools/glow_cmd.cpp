@@ -71,7 +71,11 @@ public:
         add_float(*app_, "-i,--intensity", intensity_,
                   "glow strength; the weight is (10 x intensity)^1.2", 0.0, 1000.0);
         add_float(*app_, "--hue", hue_, "hue of the glow, in degrees", 0.0, 360.0);
-        add_float(*app_, "--saturation", saturation_, "saturation of the glow", 0.0, 1.0);
+        add_float(*app_, "--saturation", saturation_,
+                  "saturation of the glow and ring (each kernel channel is normalised, so an HSV "
+                  "glow stays "
+                  "white below 1; at 1 it loses the channels its hue lacks)",
+                  0.0, 1.0);
         app_->add_flag(
             "--hls", hls_,
             "HLS glow colours (a white-hot centre; over-bright glow clamped per channel) "
