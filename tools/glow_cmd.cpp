@@ -78,8 +78,8 @@ public:
                   0.0, 1.0);
         app_->add_flag(
             "--hls", hls_,
-            "HLS glow colours (a white-hot centre; over-bright glow clamped per channel) "
-            "instead of HSV (the hue kept; over-bright glow scaled)");
+            "glow colours from the HLS model, white-hot at the centre, and over-bright glow "
+            "clamped per channel (default: HSV, over-bright glow scaled down)");
         add_float(*app_, "--ring-intensity", ring_intensity_,
                   "weight of the rainbow halo ring, relative to the glow", 0.0, 1000.0);
         add_float(*app_, "--ring-width", ring_width_, "spread of the ring: 0 narrow, 1 wide", 0.0,
