@@ -19,6 +19,7 @@
 #include "noise/gradient.h"
 #include "noise/lattice.h"
 #include "noise/noise.h"
+#include "noise/value.h"
 #include "noise_oracle.h"
 
 namespace {
@@ -188,6 +189,8 @@ TEST(NoiseFunctions, MatchOracleBitForBit) {
             ASSERT_EQ(Bits(nz::gnoise_filled_scalar(d, x, y, z)), Bits(g))
                 << d << ": " << x << ", " << y << ", " << z;
             ASSERT_EQ(Bits(VNoise(d, x, y, z)), Bits(v))
+                << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(Bits(nz::vnoise_filled_scalar(d, x, y, z)), Bits(v))
                 << d << ": " << x << ", " << y << ", " << z;
             ASSERT_EQ(Bits(NormalizeGNoise(d, x, y, z)), Bits(static_cast<float>((g + 1.0) * 0.5)));
             ASSERT_EQ(Bits(NormalizeVNoise(d, x, y, z)), Bits(static_cast<float>((v + 1.0) * 0.5)));

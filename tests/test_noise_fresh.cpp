@@ -63,9 +63,9 @@ TEST(NoiseFill, FirstGradientRejectsTheFirstCandidate) {
     GNoise(3, 0.5f, 0.5f, 0.5f);
     auto signed_draw = [](int r) { return static_cast<float>(1.0 - 2.0 * (r / 32767.0)); };
     const float rx = signed_draw(41), ry = signed_draw(18467), rz = signed_draw(6334);
-    ASSERT_GT(static_cast<double>(rx) * rx + static_cast<double>(ry) * ry +
-                  static_cast<double>(rz) * rz,
-              1.0);
+    ASSERT_GT(
+        static_cast<double>(rx) * rx + static_cast<double>(ry) * ry + static_cast<double>(rz) * rz,
+        1.0);
     float x = signed_draw(26500), y = signed_draw(19169), z = signed_draw(15724);
     oracle::Normalize3(&x, &y, &z);
     EXPECT_EQ(nz::gradient_table[0].x, x);

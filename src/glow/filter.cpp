@@ -168,6 +168,30 @@ int filter_glow_image(void* source, void* destination, int width, int height,
                 }
             }
         }
+        if (!stopped && progress == nullptr && interrupt == nullptr) {
+            // Nothing can watch this call: all sources of the image are
+            // scattered in one walk down the rows. Column lists from the bits.
+            Block<std::size_t> start = obtain<std::size_t>(w + 1, true);
+            Block<std::size_t> lo = obtain<std::size_t>(w, false);
+            Block<std::size_t> hi = obtain<std::size_t>(w, false);
+            if (!start || !lo || !hi) return -2;
+            for (std::size_t y = 0; y < h; ++y)
+                for (std::size_t word = 0; word < wordsPerRow; ++word)
+                    for (std::uint64_t b = sources[y * wordsPerRow + word]; b != 0; b &= b - 1)
+                        ++start[64 * word + static_cast<std::size_t>(__builtin_ctzll(b)) + 1];
+            for (std::size_t x = 0; x < w; ++x) start[x + 1] += start[x];
+            Block<int> all = obtain<int>(start[w], false);
+            if (!all) return -2;
+            for (std::size_t x = 0; x < w; ++x) lo[x] = start[x];
+            for (std::size_t y = 0; y < h; ++y)
+                for (std::size_t word = 0; word < wordsPerRow; ++word)
+                    for (std::uint64_t b = sources[y * wordsPerRow + word]; b != 0; b &= b - 1)
+                        all[lo[64 * word + static_cast<std::size_t>(__builtin_ctzll(b))]++] =
+                            static_cast<int>(y);
+            scatter_all_sources(acc.get(), width, height, kernel.get(), n, start.get(), all.get(),
+                                lo.get(), hi.get());
+            stopped = true;  // done: the runs below have nothing left
+        }
         for (int x0 = 0; x0 < width && !stopped; x0 += kRunColumns) {
             const int columns = width - x0 < kRunColumns ? width - x0 : kRunColumns;
             const std::size_t word = static_cast<std::size_t>(x0) / 64;

@@ -53,6 +53,13 @@ struct alignas(32) HashedGradient {
 extern double hashed_values[256];
 extern HashedGradient hashed_gradients[256];
 
+// The four hashed values a row's spline reads, h - 1 .. h + 2 (mod 256), in
+// order: value_windows[h].w[k] == hashed_values[(h - 1 + k) mod 256].
+struct alignas(32) ValueWindow {
+    double w[4];
+};
+extern ValueWindow value_windows[256];
+
 // The gradients of the hashed indices i and i + 1 (mod 256) side by side, per
 // component: the two corners along x of a cell row in one vector load each.
 struct alignas(64) GradientPair {  // 64 bytes: indexed by a shift
