@@ -257,12 +257,14 @@ KELRMA_API float NormalizeGNoise(int dimension, float x, float y, float z);
 // k = 4.1 - (count - 2) / 6 (count as given, not rounded up) and
 // c = -0.2 - 0.2 * gain; both clamp the result to [0, 1].
 // A count that is not above 0 (or not a number) gives 0, as does gain 0.
-// Our choices: any W that is not above 0 (a negative gain, or one that is not
-// a number) gives 0; a result that would be not a number (an infinite gain)
-// gives 0, so neither function ever returns not-a-number; at most 1024
-// octaves run, whatever the count (an infinite count included), so every call
-// returns in bounded time; by then any lacunarity above 1 has carried the
-// point to infinity and any gain below 1 has let the amplitude vanish.
+// Our choices: any W that is not above 0 gives 0 (every gain from -1 to 0,
+// a gain below -1 with an odd number of octaves, a gain that is not a
+// number); a gain below -1 with W above 0 follows the formula. A result that
+// would be not a number (an infinite gain) gives 0, so neither function ever
+// returns not-a-number. At most 1024 octaves run, whatever the count (an
+// infinite count included), so every call returns in bounded time; at
+// lacunarity 2 the point reaches infinity (noise 0) after about 130 octaves,
+// so no realistic setting meets the cap.
 KELRMA_API float Fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
                      float gain);
 KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octaves,
@@ -271,7 +273,45 @@ KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octa
 // ---------------------------------------------------------------------------
 // Solid textures
 // ---------------------------------------------------------------------------
+// Each takes a point and material parameters and returns a colour by value.
+// None keeps state between calls (the vein ramp lives in each call), so all
+// of them may run on many threads at once.
+//
+// Noise parameters shared by marble, rock and the veins are passed unchanged
+// to Fbm or Turbulence: dimension, the point (x, y, z), octaves, lacunarity,
+// gain. featureSize is the last argument of Fadeout(value, 0, 1, featureSize):
+// 0 gives 1 everywhere; above 0 and at most 5/3 gives 0; 5 or more, or
+// negative, passes the pattern value through; in between it fades toward 0.
 
+// Tiles of tileWidth x tileHeight with joints of jointWidth x jointHeight
+// between them; sizes are in tenths of a unit of (u, v) (the period along u
+// is W = tileWidth + jointWidth, and U = 10u / W counts periods). Each joint
+// is centred on a period boundary. Rows where V mod 2 lies strictly between
+// 1 and 2 have rowOffset (in periods) added to U.
+// Tile colours: tile1 always, then tile2, tile3, tile4 in that order, each
+// unless its flag is exactly -1.0; the float after tile1 is ignored. With n
+// colours the tile (iu, iv) takes colour (iu + iv + 2) mod n, so two colours
+// make a chessboard and the tile at the origin takes the third colour of
+// three or four. The result blends jointColor to the tile colour by the tile
+// coverage: a smooth step over each half joint when filterWidth is 0, the
+// share of tile in a box of filterWidth periods (limited to [0, 0.5]) along
+// each axis otherwise. Rounding: U, V and the edge fractions are formed in
+// double and rounded once; the box coverage is the difference of two float
+// integrals, taken in double, divided in double and rounded once.
+// Our choices for boards and points at the edges of the arithmetic (the result
+// is always jointColor, a tile colour, or a blend of jointColor and a tile
+// colour):
+// - a zero period along either axis: jointColor;
+// - a not-a-number coordinate, size or offset (the offset only counts in
+//   offset rows): jointColor; a not-a-number filterWidth acts as 0;
+// - negative sizes: edge fractions outside [0, 0.5] are used as they come;
+// - a point a hair below a period boundary, whose fraction U - Floor(U)
+//   rounds up to 1, keeps the largest fraction below 1, so a board without
+//   joints shows no joint there;
+// - period counts at or beyond 2^24 are whole numbers in float: the point
+//   lies on a period boundary, where a board with joints, or any filtered
+//   board (its box has no width left in float), shows jointColor; beyond the
+//   int range the tile index keeps counting instead of overflowing.
 KELRMA_API Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
                                 float const& tileHeight, float const& jointWidth,
                                 float const& jointHeight, float const& rowOffset,
@@ -280,22 +320,55 @@ KELRMA_API Text3DRGB Chessboard(float const& u, float const& v, float const& til
                                 Text3DRGB tile3, float tile3Flag, Text3DRGB tile4,
                                 float tile4Flag);
 
+// Marble: n = Turbulence(...) when the turbulence byte is non-zero, Fbm(...)
+// when it is 0; t = Fadeout(n, 0, 1, featureSize); the result is
+// ComputeRampColor(t, keys) over the five (colour, position) pairs in
+// argument order (a position of -1.0 disables its key).
 KELRMA_API Text3DRGB MarbleShader(int dimension, float x, float y, float z,
                                   unsigned char const& turbulence, float octaves,
                                   float lacunarity, float gain, float featureSize, Text3DRGB c0,
                                   float p0, Text3DRGB c1, float p1, Text3DRGB c2, float p2,
                                   Text3DRGB c3, float p3, Text3DRGB c4, float p4);
 
+// Rock: n as for MarbleShader (any non-zero byte selects Turbulence),
+// t = Fadeout(n, 0, 1, featureSize), and each channel is
+// first + (second - first) * t in float, unclamped: first at t = 0, second at
+// t = 1.
 KELRMA_API Text3DRGB Rock(int dimension, float x, float y, float z, unsigned char turbulence,
                           float octaves, float lacunarity, float gain, float featureSize,
                           Text3DRGB first, Text3DRGB second);
 
+// Parallel veins. Both vein textures take d = |x|, |y| or |z| as direction
+// says (0 x, 1 y, any other value z), n = Turbulence(...) when the low eight
+// bits of turbulence equal 1 (1 and 257 do, 2 does not) and Fbm(...)
+// otherwise, and the phase A = (n * warp + d) * pi, reduced by whole periods
+// of 2 pi when it is positive: the veins sit on the odd values of n*warp + d.
+// n * warp + d and its product with pi are each formed in double and rounded
+// to float.
+//
+// VeinPattern: V is a triangle wave of the phase, 0 at even and 1 at odd
+// values of n*warp + d (negative below 0, possible only with a negative
+// warp); the result is ComputeRampColor(Fadeout(V, 0, 1, featureSize)) over
+// the five (colour, position) pairs in argument order.
+// A phase that is not a number, or +infinity (no remainder), gives V = 0.
 KELRMA_API Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, float x, float y,
                                  float z, int turbulence, float warp, float octaves,
                                  float lacunarity, float gain, float featureSize, Text3DRGB c0,
                                  float p0, Text3DRGB c1, float p1, Text3DRGB c2, float p2,
                                  Text3DRGB c3, float p3, Text3DRGB c4, float p4);
 
+// VeinAlternateColorPattern: veins painted over background (its float is not
+// used). The vein colours vein1..vein4 that are not disabled (half-width
+// exactly -1.0) take turns, one per period k = 0, 1, 2, ... (negative k too);
+// each vein spans n*warp + d from 2k + 1 - w to 2k + 1 + w, w its half-width,
+// with a weight rising linearly from 0 at its edges to 1 at its centre,
+// shaped by Fadeout(weight, 0, 1, featureSize), then mixed over background.
+// A half-width of 0 or below shows no vein, 1 fills the period, above 1 the
+// weight at the period ends is (w - 1) / w.
+// A phase that is not a number, or +infinity, gives black, and so does a
+// not-a-number half-width.
+// Our choices: all four half-widths -1.0 gives background everywhere. Huge
+// phases keep their exact period index (no int overflow).
 KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
                                                float x, float y, float z, int turbulence,
                                                float warp, float octaves, float lacunarity,

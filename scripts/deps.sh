@@ -7,6 +7,7 @@ packages=(
   cmake g++ make
   pkg-config dpkg-dev file binutils       # packaging tests, cpack -G DEB
   libpng-dev libopenexr-dev libcli11-dev   # the kelrma preview tool
+  libbenchmark-dev                         # the benchmarks (bench/)
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers
 )

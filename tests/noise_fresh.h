@@ -18,11 +18,11 @@ inline bool process_is_fresh() {
            kel::noise::gradient_table_ready.load() == 0;
 }
 
-#define KEL_REQUIRE_FRESH_PROCESS()                                                   \
-    do {                                                                              \
-        if (!fresh::process_is_fresh())                                               \
-            GTEST_SKIP() << "needs a process of its own (ctest runs each test alone)"; \
-    } while (0)
+#define KEL_REQUIRE_FRESH_PROCESS()                                              \
+  do {                                                                           \
+    if (!fresh::process_is_fresh())                                              \
+      GTEST_SKIP() << "needs a process of its own (ctest runs each test alone)"; \
+  } while (0)
 
 inline bool value_table_is(const float* expected) {
     return std::memcmp(kel::noise::value_table, expected, sizeof kel::noise::value_table) == 0;

@@ -19,6 +19,7 @@ struct Lcg {
     }
 };
 
+// clang-format off
 const int kPermutation[256] = {
     225, 155, 210, 108, 175, 199, 221, 144, 203, 116, 70, 213, 69, 158, 33, 252,
     5, 82, 173, 133, 222, 139, 174, 27, 9, 71, 90, 246, 75, 130, 91, 191,
@@ -37,6 +38,7 @@ const int kPermutation[256] = {
     48, 79, 147, 85, 30, 207, 219, 54, 88, 234, 190, 122, 95, 67, 143, 109,
     137, 214, 145, 93, 92, 100, 245, 0, 216, 186, 60, 83, 105, 97, 204, 52,
 };
+// clang-format on
 
 inline int Floor(float x) {
     const int n = static_cast<int>(x);
@@ -62,8 +64,8 @@ inline float RandomSigned(Lcg& g) {
 }
 
 inline float Length(float x, float y, float z) {
-    const double s = static_cast<double>(x) * x + static_cast<double>(y) * y +
-                     static_cast<double>(z) * z;
+    const double s =
+        static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z;
     const float sf = static_cast<float>(s);
     return static_cast<float>(std::sqrt(static_cast<double>(sf)));
 }
@@ -130,9 +132,15 @@ inline float SplineFloat(float x, int n, const float* k) {
     const float t = static_cast<float>(static_cast<double>(P) - s);
     double w0, w1, w2, w3;
     if (x >= 0) {
-        w0 = k[s]; w1 = k[s + 1]; w2 = k[s + 2]; w3 = k[s + 3];
+        w0 = k[s];
+        w1 = k[s + 1];
+        w2 = k[s + 2];
+        w3 = k[s + 3];
     } else {
-        w0 = k[s + 3]; w1 = k[s + 2]; w2 = k[s + 1]; w3 = k[s];
+        w0 = k[s + 3];
+        w1 = k[s + 2];
+        w2 = k[s + 1];
+        w3 = k[s];
     }
     const double c3 = -0.5 * w0 + 1.5 * w1 - 1.5 * w2 + 0.5 * w3;
     const double c2 = w0 - 2.5 * w1 + 2.0 * w2 - 0.5 * w3;
@@ -187,9 +195,9 @@ inline float GNoise(const Tables& T, int dimension, float x, float y, float z) {
     for (int a = 0; a < 2; a++)
         for (int b = 0; b < (dimension >= 2 ? 2 : 1); b++)
             for (int cc = 0; cc < (dimension >= 3 ? 2 : 1); cc++)
-                c[a][b][cc] = GNoiseLattice(T, dimension, ix + a, iy + b, iz + cc,
-                                            static_cast<float>(fx - a), static_cast<float>(fy - b),
-                                            static_cast<float>(fz - cc));
+                c[a][b][cc] =
+                    GNoiseLattice(T, dimension, ix + a, iy + b, iz + cc, static_cast<float>(fx - a),
+                                  static_cast<float>(fy - b), static_cast<float>(fz - cc));
     if (dimension == 1) return Lerp(sx, c[0][0][0], c[1][0][0]);
     if (dimension == 2)
         return Lerp(sy, Lerp(sx, c[0][0][0], c[1][0][0]), Lerp(sx, c[0][1][0], c[1][1][0]));
@@ -237,8 +245,8 @@ inline float VNoise(const Tables& T, int dimension, float x, float y, float z) {
 
 const int kMaxOctaves = 1024;
 
-inline float FractalSum(const Tables& T, bool turbulence, int dimension, float x, float y,
-                        float z, float count, float lacunarity, float gain) {
+inline float FractalSum(const Tables& T, bool turbulence, int dimension, float x, float y, float z,
+                        float count, float lacunarity, float gain) {
     if (!(count > 0)) return 0.0f;
     float a = 1.0f, S = 0.0f, W = 0.0f;
     int i = 0;

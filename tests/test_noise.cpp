@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "kit/random.h"
+#include "noise/gradient.h"
 #include "noise/lattice.h"
 #include "noise/noise.h"
+#include "noise/value.h"
 #include "noise_oracle.h"
 
 namespace {
@@ -49,14 +51,12 @@ const oracle::Tables& library_tables() {
 // negative values, values just below integers (where the fraction rounds up
 // to 1), signed zeros, integers, and magnitudes from 2^23 to beyond 2^62.
 std::vector<float> coordinate_samples(std::mt19937& rng, int count) {
-    std::vector<float> v = {0.0f,         -0.0f,        1.0f,          -1.0f,
-                            0.5f,         -0.5f,        255.5f,        256.0f,
-                            -1e-10f,      -1e-30f,      1e-30f,        -FLT_MIN,
-                            FLT_MIN,      8388607.5f,   -8388607.5f,   16777216.0f,
-                            -16777218.0f, 2147483520.f, -2147483520.f, 2147483648.f,
-                            -2147483648.f, 2147483904.f, -2147483904.f, 0x1p40f,
-                            0x1p62f,      -0x1p62f,
-                            0x1p63f,      -0x1p100f,    FLT_MAX,       -FLT_MAX};
+    std::vector<float> v = {0.0f,          -0.0f,        1.0f,          -1.0f,         0.5f,
+                            -0.5f,         255.5f,       256.0f,        -1e-10f,       -1e-30f,
+                            1e-30f,        -FLT_MIN,     FLT_MIN,       8388607.5f,    -8388607.5f,
+                            16777216.0f,   -16777218.0f, 2147483520.f,  -2147483520.f, 2147483648.f,
+                            -2147483648.f, 2147483904.f, -2147483904.f, 0x1p40f,       0x1p62f,
+                            -0x1p62f,      0x1p63f,      -0x1p100f,     FLT_MAX,       -FLT_MAX};
     std::uniform_real_distribution<float> small(-100.0f, 100.0f);
     std::uniform_real_distribution<float> wide(-1e6f, 1e6f);
     std::uniform_int_distribution<int> exponent(-40, 100);
@@ -67,9 +67,7 @@ std::vector<float> coordinate_samples(std::mt19937& rng, int count) {
             case 1: v.push_back(wide(rng)); break;
             case 2: v.push_back(std::ldexp(small(rng), exponent(rng))); break;
             case 3: v.push_back(static_cast<float>(integer(rng))); break;
-            default:
-                v.push_back(std::nextafter(static_cast<float>(integer(rng)), -kInf));
-                break;
+            default: v.push_back(std::nextafter(static_cast<float>(integer(rng)), -kInf)); break;
         }
     }
     return v;
@@ -80,9 +78,9 @@ TEST(NoiseLattice, IndexOfTellingPoints) {
         int dimension, ix, iy, iz, expected;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, 225},   {1, -1, 0, 0, 52},  {1, 256, 0, 0, 225},
-        {2, 0, 0, 0, 79},    {3, 0, 0, 0, 171},  {3, 1, 2, 3, 129},  // nested: 225
-        {3, -1, -1, -1, 16}, {1, 0, 77, -5, 225},  // unused coordinates ignored
+        {1, 0, 0, 0, 225},   {1, -1, 0, 0, 52},   {1, 256, 0, 0, 225},
+        {2, 0, 0, 0, 79},    {3, 0, 0, 0, 171},   {3, 1, 2, 3, 129},  // nested: 225
+        {3, -1, -1, -1, 16}, {1, 0, 77, -5, 225},                     // unused coordinates ignored
     };
     for (const Case& c : cases)
         EXPECT_EQ(nz::lattice_index(c.dimension, c.ix, c.iy, c.iz), c.expected)
@@ -126,8 +124,9 @@ TEST(NoiseLattice, RandomSignedEnds) {
         std::uint32_t state_after;
         float expected;
     };
-    const Case cases[] = {{0x00000000u, 1.0f}, {0x7FFF0000u, -1.0f}, {0x40000000u, 
-                           static_cast<float>(1.0 - 2.0 * (16384 / 32767.0))}};
+    const Case cases[] = {{0x00000000u, 1.0f},
+                          {0x7FFF0000u, -1.0f},
+                          {0x40000000u, static_cast<float>(1.0 - 2.0 * (16384 / 32767.0))}};
     for (const Case& c : cases) {
         kel::RandomSession session;
         session.seed((c.state_after - 2531011u) * inverse);
@@ -157,7 +156,8 @@ TEST(NoiseTables, InvariantsAfterFill) {
 
 TEST(NoiseLattice, GradientTermOnlyForSupportedDimensions) {
     const oracle::Tables& t = library_tables();
-    for (int d : {0, 4, -1, INT_MIN}) EXPECT_EQ(nz::gnoise_lattice(d, 3, 4, 5, 0.25f, 0.5f, 0.75f), 0.0f);
+    for (int d : {0, 4, -1, INT_MIN})
+        EXPECT_EQ(nz::gnoise_lattice(d, 3, 4, 5, 0.25f, 0.5f, 0.75f), 0.0f);
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> cell(-1000, 1000);
     std::uniform_real_distribution<float> frac(-1.0f, 1.0f);
@@ -182,9 +182,16 @@ TEST(NoiseFunctions, MatchOracleBitForBit) {
             const float x = s[pick(rng)], y = s[pick(rng)], z = s[pick(rng)];
             const float g = oracle::GNoise(t, d, x, y, z);
             const float v = oracle::VNoise(t, d, x, y, z);
-            ASSERT_EQ(Bits(GNoise(d, x, y, z)), Bits(g)) << d << ": " << x << ", " << y << ", " << z;
-            ASSERT_EQ(Bits(kel::gnoise(d, x, y, z)), Bits(g)) << d << ": " << x << ", " << y << ", " << z;
-            ASSERT_EQ(Bits(VNoise(d, x, y, z)), Bits(v)) << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(Bits(GNoise(d, x, y, z)), Bits(g))
+                << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(Bits(kel::gnoise(d, x, y, z)), Bits(g))
+                << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(Bits(nz::gnoise_filled_scalar(d, x, y, z)), Bits(g))
+                << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(Bits(VNoise(d, x, y, z)), Bits(v))
+                << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(Bits(nz::vnoise_filled_scalar(d, x, y, z)), Bits(v))
+                << d << ": " << x << ", " << y << ", " << z;
             ASSERT_EQ(Bits(NormalizeGNoise(d, x, y, z)), Bits(static_cast<float>((g + 1.0) * 0.5)));
             ASSERT_EQ(Bits(NormalizeVNoise(d, x, y, z)), Bits(static_cast<float>((v + 1.0) * 0.5)));
         }
@@ -222,7 +229,8 @@ TEST(NoiseFunctions, LatticePointValues) {
                 const float x = static_cast<float>(ix), y = static_cast<float>(iy),
                             z = static_cast<float>(iz);
                 for (int d = 1; d <= 3; ++d) {
-                    EXPECT_EQ(GNoise(d, x, y, z), 0.0f) << d << ": " << ix << ", " << iy << ", " << iz;
+                    EXPECT_EQ(GNoise(d, x, y, z), 0.0f)
+                        << d << ": " << ix << ", " << iy << ", " << iz;
                     EXPECT_EQ(NormalizeGNoise(d, x, y, z), 0.5f);
                 }
                 // Value noise passes through the lattice values; y and z here
@@ -243,7 +251,8 @@ TEST(NoiseFunctions, GradientHalfwayInOneDimension) {
     for (int ix = -300; ix <= 300; ix += 7) {
         const float g0 = t.gradient[oracle::kPermutation[oracle::low8(ix)]][0];
         const float g1 = t.gradient[oracle::kPermutation[oracle::low8(ix + 1)]][0];
-        EXPECT_EQ(GNoise(1, ix + 0.5f, 0.0f, 0.0f), static_cast<float>(0.25 * (double(g0) - g1))) << ix;
+        EXPECT_EQ(GNoise(1, ix + 0.5f, 0.0f, 0.0f), static_cast<float>(0.25 * (double(g0) - g1)))
+            << ix;
     }
 }
 
@@ -310,8 +319,8 @@ TEST(NoiseFunctions, DegenerateInputs) {
 
 TEST(FractalSums, FixedResults) {
     const float n = GNoise(3, 0.3f, 0.4f, 0.5f);
-    const float one_octave = oracle::Clamp(
-        static_cast<float>(2.0 * n / std::sqrt(0.5f) + 0.5), 0.0f, 1.0f);
+    const float one_octave =
+        oracle::Clamp(static_cast<float>(2.0 * n / std::sqrt(0.5f) + 0.5), 0.0f, 1.0f);
     struct Case {
         const char* what;
         float (*f)(int, float, float, float, float, float, float);

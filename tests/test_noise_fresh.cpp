@@ -55,6 +55,24 @@ TEST(NoiseFill, GradientNoiseFirstDrawsFromTheInitialState) {
     EXPECT_TRUE(fresh::gradient_table_is(expected.gradient));
 }
 
+// The generator's first draws are 41, 18467, 6334, 26500, 19169, 15724. The
+// first candidate (41, 18467, 6334) lies outside the unit ball, so gradient 0
+// is the second one, normalised.
+TEST(NoiseFill, FirstGradientRejectsTheFirstCandidate) {
+    KEL_REQUIRE_FRESH_PROCESS();
+    GNoise(3, 0.5f, 0.5f, 0.5f);
+    auto signed_draw = [](int r) { return static_cast<float>(1.0 - 2.0 * (r / 32767.0)); };
+    const float rx = signed_draw(41), ry = signed_draw(18467), rz = signed_draw(6334);
+    ASSERT_GT(
+        static_cast<double>(rx) * rx + static_cast<double>(ry) * ry + static_cast<double>(rz) * rz,
+        1.0);
+    float x = signed_draw(26500), y = signed_draw(19169), z = signed_draw(15724);
+    oracle::Normalize3(&x, &y, &z);
+    EXPECT_EQ(nz::gradient_table[0].x, x);
+    EXPECT_EQ(nz::gradient_table[0].y, y);
+    EXPECT_EQ(nz::gradient_table[0].z, z);
+}
+
 // Fractal sums with no octave to run return before any gradient noise call,
 // so they leave the table unfilled; the first octave fills it.
 TEST(NoiseFill, FractalSumsFillOnlyWhenAnOctaveRuns) {

@@ -27,13 +27,11 @@ bool race(Call call) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             waiting.fetch_sub(1);
-            while (!go.load(std::memory_order_acquire)) {
-            }
+            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
             results[t] = call(t);
         });
     }
-    while (waiting.load() != 0) {
-    }
+    while (waiting.load() != 0) std::this_thread::yield();
     go.store(true, std::memory_order_release);
     for (std::thread& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t)

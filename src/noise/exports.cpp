@@ -4,6 +4,17 @@
 #include "noise/noise.h"
 #include "noise/value.h"
 
+namespace kel {
+namespace noise {
+
+float gnoise_first(int dimension, float x, float y, float z) {
+    fill_gradient_table_once();
+    return gnoise_filled(dimension, x, y, z);
+}
+
+}  // namespace noise
+}  // namespace kel
+
 float VNoise(int dimension, float x, float y, float z) {
     kel::noise::ensure_value_table();
     return kel::noise::vnoise_filled(dimension, x, y, z);

@@ -1,22 +1,31 @@
 // Internal: gradient noise, inline so that the fractal sums and the textures
 // run it without a call. The table must be filled before these are called
-// (ensure_gradient_table); gradient_noise() does it itself.
+// (ensure_gradient_table).
+//
+// Two forms compute the same bits: a scalar one, the plain statement of the
+// steps, and on x86-64 an SSE2 one that splits the coordinates and evaluates
+// pairs of corners per instruction. Packed double arithmetic rounds exactly
+// as scalar double arithmetic does, and a double-to-float-to-double round
+// trip is the rounding to single precision the steps call for, so only the
+// shape of the code differs.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 #include "kit/shaping.h"
 #include "noise/lattice.h"
+#include "noise/sse2.h"
 
 namespace kel {
 namespace noise {
 
-inline const HashedGradient& hashed_gradient(std::uint32_t index) {
+KEL_NOISE_INLINE const HashedGradient& hashed_gradient(std::uint32_t index) {
     return hashed_gradients[index & 0xFFu];
 }
 
 // One dimension: the corners ix and ix + 1.
-inline float gnoise1(float x) {
+KEL_NOISE_INLINE float gnoise1_scalar(float x) {
     if (!finite_coordinate(x)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const float fx = cx.frac;
@@ -27,7 +36,7 @@ inline float gnoise1(float x) {
 }
 
 // Two dimensions: the y hash of each row is looked up once for both corners.
-inline float gnoise2(float x, float y) {
+KEL_NOISE_INLINE float gnoise2_scalar(float x, float y) {
     if (!finite_coordinate(x) || !finite_coordinate(y)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
@@ -49,7 +58,7 @@ inline float gnoise2(float x, float y) {
 
 // Three dimensions: the four y + z hash sums are formed once from two y and
 // two z lookups, then shared by the corner pairs along x.
-inline float gnoise3(float x, float y, float z) {
+KEL_NOISE_INLINE float gnoise3_scalar(float x, float y, float z) {
     if (!finite_coordinate(x) || !finite_coordinate(y) || !finite_coordinate(z)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
@@ -85,12 +94,192 @@ inline float gnoise3(float x, float y, float z) {
                 lerp(sy, lerp(sx, c001, c101), lerp(sx, c011, c111)));
 }
 
+#if defined(__SSE2__)
+
+// Smoothstep2 on two fractions in double, each rounded to float.
+KEL_NOISE_INLINE __m128d smoothstep2_pd(__m128d d) {
+    const __m128d cubic =
+        _mm_mul_pd(_mm_mul_pd(d, d), _mm_sub_pd(_mm_load_pd(kSse.three), _mm_add_pd(d, d)));
+    return round_to_float(cubic);
+}
+
+// Lerp on two lanes: x0 + (x1 - x0) * t, rounded to float.
+KEL_NOISE_INLINE __m128d lerp_pd(__m128d t, __m128d x0, __m128d x1) {
+    return round_to_float(_mm_add_pd(x0, _mm_mul_pd(_mm_sub_pd(x1, x0), t)));
+}
+
+// Lerp between the two lanes of v: lane 0 + (lane 1 - lane 0) * t, to float.
+KEL_NOISE_INLINE float lerp_lanes(double t, __m128d v) {
+    const double x0 = _mm_cvtsd_f64(v);
+    const double x1 = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+    return static_cast<float>(x0 + (x1 - x0) * t);
+}
+
+KEL_NOISE_INLINE float gnoise1_sse2(float x) {
+    __m128i cell;
+    __m128 frac;
+    if (!split_sse2(_mm_set_ss(x), cell, frac)) return 0.0f;
+    const __m128d f = _mm_cvtps_pd(frac);                                     // [fx, 0]
+    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));  // [fx - 1, .]
+    const __m128d fx = _mm_unpacklo_pd(f, g);                                 // [fx, fx - 1]
+    const double sx = _mm_cvtsd_f64(smoothstep2_pd(f));
+    const GradientPair& q = gradient_pairs[lane_cell(cell, 0) & 0xFFu];
+    return lerp_lanes(sx, round_to_float(_mm_mul_pd(_mm_load_pd(q.x), fx)));  // [c0, c1]
+}
+
+KEL_NOISE_INLINE float gnoise2_sse2(float x, float y) {
+    __m128i cell;
+    __m128 frac;
+    if (!split_sse2(_mm_set_ps(0.0f, 0.0f, y, x), cell, frac)) return 0.0f;
+    const __m128d f = _mm_cvtps_pd(frac);                                     // [fx, fy]
+    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));  // [gx, gy]
+    const __m128d s = smoothstep2_pd(f);                                      // [sx, sy]
+    const __m128d dx = _mm_unpacklo_pd(f, g);                                 // [fx, gx]
+    const __m128d fy = _mm_unpackhi_pd(f, f), gy = _mm_unpackhi_pd(g, g);
+    const std::uint32_t ix = lane_cell(cell, 0), iy = lane_cell(cell, 1);
+    const GradientPair& q0 = gradient_pairs[(ix + kPermutation[iy & 0xFFu]) & 0xFFu];
+    const GradientPair& q1 = gradient_pairs[(ix + kPermutation[(iy + 1u) & 0xFFu]) & 0xFFu];
+    // d_b = [c0b, c1b]: the corners a = 0, 1 of row b.
+    const __m128d d0 = round_to_float(
+        _mm_add_pd(_mm_mul_pd(_mm_load_pd(q0.x), dx), _mm_mul_pd(_mm_load_pd(q0.y), fy)));
+    const __m128d d1 = round_to_float(
+        _mm_add_pd(_mm_mul_pd(_mm_load_pd(q1.x), dx), _mm_mul_pd(_mm_load_pd(q1.y), gy)));
+    // Along x for both rows at once: [x0, x1].
+    const __m128d rows =
+        lerp_pd(_mm_unpacklo_pd(s, s), _mm_unpacklo_pd(d0, d1), _mm_unpackhi_pd(d0, d1));
+    return lerp_lanes(_mm_cvtsd_f64(_mm_unpackhi_pd(s, s)), rows);
+}
+
+// Three dimensions in three stages, so that two points can be interleaved
+// stage by stage (gnoise3_sse2_two): a call's steps form one long dependency
+// chain, and two independent chains side by side keep the core busy.
+
+// What the corners of a cell need: the offsets, the blend weights and the
+// gradient pairs of the four rows (b, c) along x.
+struct Cell3 {
+    __m128d dx;        // [fx, fx - 1]
+    __m128d dy0, dy1;  // fy and fy - 1 in both lanes
+    __m128d dz0, dz1;  // fz and fz - 1 in both lanes
+    __m128d sxy;       // [sx, sy]; sz is formed where it is used
+    const GradientPair *q00, *q10, *q01, *q11;
+};
+
+KEL_NOISE_INLINE Cell3 cell3_sse2(__m128i cell, __m128 frac) {
+    Cell3 c;
+    const __m128 far = _mm_sub_ps(frac, _mm_load_ps(kSse.one));
+    const __m128d fxy = _mm_cvtps_pd(frac);                      // [fx, fy]
+    const __m128d gxy = _mm_cvtps_pd(far);                       // [gx, gy]
+    const __m128d fz = _mm_cvtps_pd(_mm_movehl_ps(frac, frac));  // [fz, .]
+    const __m128d gz = _mm_cvtps_pd(_mm_movehl_ps(far, far));    // [gz, .]
+    c.sxy = smoothstep2_pd(fxy);
+    c.dx = _mm_unpacklo_pd(fxy, gxy);
+    c.dy0 = _mm_unpackhi_pd(fxy, fxy);
+    c.dy1 = _mm_unpackhi_pd(gxy, gxy);
+    c.dz0 = _mm_unpacklo_pd(fz, fz);
+    c.dz1 = _mm_unpacklo_pd(gz, gz);
+    const std::uint32_t ix = lane_cell(cell, 0), iy = lane_cell(cell, 1), iz = lane_cell(cell, 2);
+    const std::uint32_t y0 = kPermutation[iy & 0xFFu], y1 = kPermutation[(iy + 1u) & 0xFFu];
+    const std::uint32_t z0 = kPermutation[iz & 0xFFu], z1 = kPermutation[(iz + 1u) & 0xFFu];
+    c.q00 = &gradient_pairs[(ix + y0 + z0) & 0xFFu];
+    c.q10 = &gradient_pairs[(ix + y1 + z0) & 0xFFu];
+    c.q01 = &gradient_pairs[(ix + y0 + z1) & 0xFFu];
+    c.q11 = &gradient_pairs[(ix + y1 + z1) & 0xFFu];
+    return c;
+}
+
+// d_bc = [c0bc, c1bc]: the corner terms a = 0, 1 of the row (b, c).
+struct Corners3 {
+    __m128d d00, d10, d01, d11;
+};
+
+KEL_NOISE_INLINE __m128d row3_sse2(const GradientPair& q, __m128d dx, __m128d dy, __m128d dz) {
+    return round_to_float(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(q.x), dx), _mm_mul_pd(_mm_load_pd(q.y), dy)),
+                   _mm_mul_pd(_mm_load_pd(q.z), dz)));
+}
+
+KEL_NOISE_INLINE Corners3 corners3_sse2(const Cell3& c) {
+    return Corners3{row3_sse2(*c.q00, c.dx, c.dy0, c.dz0), row3_sse2(*c.q10, c.dx, c.dy1, c.dz0),
+                    row3_sse2(*c.q01, c.dx, c.dy0, c.dz1), row3_sse2(*c.q11, c.dx, c.dy1, c.dz1)};
+}
+
+// Along x: [x(b=0), x(b=1)] for each c, then along y: [y(c=0), y(c=1)].
+KEL_NOISE_INLINE __m128d blend3_xy_sse2(const Cell3& c, const Corners3& k) {
+    const __m128d sx = _mm_unpacklo_pd(c.sxy, c.sxy), sy = _mm_unpackhi_pd(c.sxy, c.sxy);
+    const __m128d xc0 = lerp_pd(sx, _mm_unpacklo_pd(k.d00, k.d10), _mm_unpackhi_pd(k.d00, k.d10));
+    const __m128d xc1 = lerp_pd(sx, _mm_unpacklo_pd(k.d01, k.d11), _mm_unpackhi_pd(k.d01, k.d11));
+    return lerp_pd(sy, _mm_unpacklo_pd(xc0, xc1), _mm_unpackhi_pd(xc0, xc1));
+}
+
+KEL_NOISE_INLINE float gnoise3_sse2(float x, float y, float z) {
+    __m128i cell;
+    __m128 frac;
+    if (!split_sse2(_mm_set_ps(0.0f, z, y, x), cell, frac)) return 0.0f;
+    const Cell3 c = cell3_sse2(cell, frac);
+    const double sz = _mm_cvtsd_f64(smoothstep2_pd(c.dz0));
+    return lerp_lanes(sz, blend3_xy_sse2(c, corners3_sse2(c)));
+}
+
+// Gradient noise at two points, the same bits as two gnoise3_sse2 calls,
+// as [n0, n1] (each rounded to float, held in double). The two share the
+// vector steps that are cheaper done once: the z weights and the z blend.
+KEL_NOISE_INLINE __m128d gnoise3_sse2_two(float x0, float y0, float z0, float x1, float y1,
+                                          float z1) {
+    __m128i cell0, cell1;
+    __m128 frac0, frac1;
+    const bool ok0 = split_sse2(_mm_set_ps(0.0f, z0, y0, x0), cell0, frac0);
+    const bool ok1 = split_sse2(_mm_set_ps(0.0f, z1, y1, x1), cell1, frac1);
+    if (!ok0 || !ok1) return _mm_set_pd(gnoise3_sse2(x1, y1, z1), gnoise3_sse2(x0, y0, z0));
+    const Cell3 c0 = cell3_sse2(cell0, frac0);
+    const Cell3 c1 = cell3_sse2(cell1, frac1);
+    const Corners3 k0 = corners3_sse2(c0);
+    const Corners3 k1 = corners3_sse2(c1);
+    const __m128d sz = smoothstep2_pd(_mm_unpacklo_pd(c0.dz0, c1.dz0));  // [sz0, sz1]
+    const __m128d yz0 = blend3_xy_sse2(c0, k0);
+    const __m128d yz1 = blend3_xy_sse2(c1, k1);
+    return lerp_pd(sz, _mm_unpacklo_pd(yz0, yz1), _mm_unpackhi_pd(yz0, yz1));
+}
+
+KEL_NOISE_INLINE float gnoise1(float x) { return gnoise1_sse2(x); }
+KEL_NOISE_INLINE float gnoise2(float x, float y) { return gnoise2_sse2(x, y); }
+KEL_NOISE_INLINE float gnoise3(float x, float y, float z) { return gnoise3_sse2(x, y, z); }
+// Gradient noise at two points, each rounded to float and held in double.
+KEL_NOISE_INLINE void gnoise3_two(float x0, float y0, float z0, float x1, float y1, float z1,
+                                  double& n0, double& n1) {
+    const __m128d n = gnoise3_sse2_two(x0, y0, z0, x1, y1, z1);
+    n0 = _mm_cvtsd_f64(n);
+    n1 = _mm_cvtsd_f64(_mm_unpackhi_pd(n, n));
+}
+
+#else
+
+KEL_NOISE_INLINE float gnoise1(float x) { return gnoise1_scalar(x); }
+KEL_NOISE_INLINE float gnoise2(float x, float y) { return gnoise2_scalar(x, y); }
+KEL_NOISE_INLINE float gnoise3(float x, float y, float z) { return gnoise3_scalar(x, y, z); }
+KEL_NOISE_INLINE void gnoise3_two(float x0, float y0, float z0, float x1, float y1, float z1,
+                                  double& n0, double& n1) {
+    n0 = gnoise3_scalar(x0, y0, z0);
+    n1 = gnoise3_scalar(x1, y1, z1);
+}
+
+#endif
+
 // Gradient noise with the table already filled.
-inline float gnoise_filled(int dimension, float x, float y, float z) {
+KEL_NOISE_INLINE float gnoise_filled(int dimension, float x, float y, float z) {
     switch (dimension) {
         case 1: return gnoise1(x);
         case 2: return gnoise2(x, y);
         case 3: return gnoise3(x, y, z);
+        default: return 0.0f;
+    }
+}
+
+// The scalar form, whatever the build uses (for comparing the two).
+KEL_NOISE_INLINE float gnoise_filled_scalar(int dimension, float x, float y, float z) {
+    switch (dimension) {
+        case 1: return gnoise1_scalar(x);
+        case 2: return gnoise2_scalar(x, y);
+        case 3: return gnoise3_scalar(x, y, z);
         default: return 0.0f;
     }
 }

@@ -34,7 +34,9 @@ Gradient gradient_table[256];
 std::atomic<int> value_table_ready{0};
 std::atomic<int> gradient_table_ready{0};
 alignas(64) double hashed_values[256];
+alignas(64) ValueWindow value_windows[256];
 alignas(64) HashedGradient hashed_gradients[256];
+alignas(64) GradientPair gradient_pairs[256];
 
 namespace {
 
@@ -44,6 +46,8 @@ void fill_value_table() {
     RandomSession session;
     for (int i = 0; i < 256; ++i) value_table[i] = random_signed(session);
     for (int i = 0; i < 256; ++i) hashed_values[i] = value_table[kPermutation[i]];
+    for (int i = 0; i < 256; ++i)
+        for (int k = 0; k < 4; ++k) value_windows[i].w[k] = hashed_values[(i - 1 + k) & 0xFF];
 }
 
 // Rejection sampling: candidates outside the unit ball (or NaN) are dropped so
@@ -64,6 +68,11 @@ void fill_gradient_table() {
     for (int i = 0; i < 256; ++i) {
         const Gradient& g = gradient_table[kPermutation[i]];
         hashed_gradients[i] = HashedGradient{g.x, g.y, g.z, 0.0};
+    }
+    for (int i = 0; i < 256; ++i) {
+        const HashedGradient& a = hashed_gradients[i];
+        const HashedGradient& b = hashed_gradients[(i + 1) & 0xFF];
+        gradient_pairs[i] = GradientPair{{a.x, b.x}, {a.y, b.y}, {a.z, b.z}};
     }
 }
 

@@ -14,6 +14,16 @@
 
 #include "kit/random.h"
 
+// The hot paths are small functions composed into a few large ones; force
+// them inline so a compiler's size heuristics cannot put calls back in.
+#if defined(__GNUC__)
+#  define KEL_NOISE_INLINE inline __attribute__((always_inline))
+#  define KEL_NOISE_COLD __attribute__((noinline, cold))
+#else
+#  define KEL_NOISE_INLINE inline
+#  define KEL_NOISE_COLD
+#endif
+
 namespace kel {
 namespace noise {
 
@@ -43,6 +53,20 @@ struct alignas(32) HashedGradient {
 extern double hashed_values[256];
 extern HashedGradient hashed_gradients[256];
 
+// The four hashed values a row's spline reads, h - 1 .. h + 2 (mod 256), in
+// order: value_windows[h].w[k] == hashed_values[(h - 1 + k) mod 256].
+struct alignas(32) ValueWindow {
+    double w[4];
+};
+extern ValueWindow value_windows[256];
+
+// The gradients of the hashed indices i and i + 1 (mod 256) side by side, per
+// component: the two corners along x of a cell row in one vector load each.
+struct alignas(64) GradientPair {  // 64 bytes: indexed by a shift
+    double x[2], y[2], z[2];
+};
+extern GradientPair gradient_pairs[256];
+
 // Slow paths: fill the table once (later callers wait for the first).
 void fill_value_table_once();
 void fill_gradient_table_once();
@@ -56,7 +80,7 @@ inline void ensure_gradient_table() {
 
 // One draw turned into a float in [-1, 1]: 1 - 2 * (r / 32767.0) formed in
 // double and rounded once, so a draw of 0 gives 1.0 and 32767 gives -1.0.
-inline float random_signed(RandomSession& session) {
+KEL_NOISE_INLINE float random_signed(RandomSession& session) {
     const double u = session.draw() / 32767.0;
     return static_cast<float>(1.0 - 2.0 * u);
 }
@@ -66,7 +90,7 @@ inline float random_signed(RandomSession& session) {
 // instead of overflowing, and only its low eight bits are used, which makes
 // every axis periodic with period 256 (-1 hashes like 255). Coordinates beyond
 // the dimension are ignored; any dimension other than 1 or 2 hashes as 3.
-inline int lattice_index(int dimension, int ix, int iy, int iz) {
+KEL_NOISE_INLINE int lattice_index(int dimension, int ix, int iy, int iz) {
     const std::uint32_t x = static_cast<std::uint32_t>(ix);
     const std::uint32_t y = static_cast<std::uint32_t>(iy);
     const std::uint32_t z = static_cast<std::uint32_t>(iz);
@@ -77,11 +101,12 @@ inline int lattice_index(int dimension, int ix, int iy, int iz) {
 
 // Gradient terms in double from exactly widened components, summed x, y, z in
 // that order and rounded to float once.
-inline float gradient_dot1(double gx, float fx) { return static_cast<float>(gx * fx); }
-inline float gradient_dot2(double gx, double gy, float fx, float fy) {
+KEL_NOISE_INLINE float gradient_dot1(double gx, float fx) { return static_cast<float>(gx * fx); }
+KEL_NOISE_INLINE float gradient_dot2(double gx, double gy, float fx, float fy) {
     return static_cast<float>(gx * fx + gy * fy);
 }
-inline float gradient_dot3(double gx, double gy, double gz, float fx, float fy, float fz) {
+KEL_NOISE_INLINE float gradient_dot3(double gx, double gy, double gz, float fx, float fy,
+                                     float fz) {
     return static_cast<float>(gx * fx + gy * fy + gz * fz);
 }
 
@@ -104,24 +129,24 @@ struct LatticeCoord {
     float frac;
 };
 
-// Branch-free floor. Every float of magnitude 2^24 or more is an integer, and
-// every one of magnitude 2^62 or more is a multiple of 256, so clamping to
-// +-2^62 keeps both the cell modulo 256 and the zero fraction while keeping
-// the 64-bit conversion in range. Below 2^31 this is exactly Floor; beyond,
-// it is the exact reduction modulo 256 the noise's period gives. x - trunc(x)
-// is exact; adding 1 for a negative fraction rounds once, as x - floor(x) does.
-inline LatticeCoord split_coordinate(float x) {
+// Branch-free floor: shading points fall on either side of a cell border at
+// random, so a branch on the sign of the fraction would mispredict half the
+// time. Every float of magnitude 2^24 or more is an integer, and every one of
+// magnitude 2^62 or more is a multiple of 256, so clamping to +-2^62 keeps
+// both the cell modulo 256 and the zero fraction while keeping the 64-bit
+// conversion in range. Below 2^31 this is exactly Floor; beyond, it is the
+// exact reduction modulo 256 the noise's period gives. The cell converts back
+// to float exactly wherever x has a fraction, so x - cell rounds once, as
+// x - Floor(x) does (and keeps the sign of a zero fraction).
+KEL_NOISE_INLINE LatticeCoord split_coordinate(float x) {
     const float c = x < -0x1p62f ? -0x1p62f : (x > 0x1p62f ? 0x1p62f : x);
-    const std::int64_t t = static_cast<std::int64_t>(c);
-    const float tf = static_cast<float>(t);
-    const float d = c - tf;
-    const bool below = c < tf;
-    return LatticeCoord{static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(below),
-                        below ? d + 1.0f : d};
+    std::int64_t t = static_cast<std::int64_t>(c);
+    t -= static_cast<std::int64_t>(c < static_cast<float>(t));
+    return LatticeCoord{static_cast<std::uint32_t>(t), c - static_cast<float>(t)};
 }
 
 // True unless x is infinite or not a number.
-inline bool finite_coordinate(float x) { return x - x == 0.0f; }
+KEL_NOISE_INLINE bool finite_coordinate(float x) { return x - x == 0.0f; }
 
 }  // namespace noise
 }  // namespace kel

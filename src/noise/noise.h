@@ -7,9 +7,17 @@
 #include "noise/gradient.h"
 
 namespace kel {
+namespace noise {
+
+// The first call's path: fill the table, then compute. Out of line, so that
+// the hot path below is a flag test and the noise, with no stack frame.
+KEL_NOISE_COLD float gnoise_first(int dimension, float x, float y, float z);
+
+}  // namespace noise
 
 inline float gnoise(int dimension, float x, float y, float z) {
-    noise::ensure_gradient_table();
+    if (!noise::gradient_table_ready.load(std::memory_order_acquire))
+        return noise::gnoise_first(dimension, x, y, z);
     return noise::gnoise_filled(dimension, x, y, z);
 }
 
