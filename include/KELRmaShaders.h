@@ -298,12 +298,16 @@ KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octa
 // each axis otherwise. Rounding: U, V and the edge fractions are formed in
 // double and rounded once; the box coverage is the difference of two float
 // integrals, taken in double, divided in double and rounded once.
-// Our choices where the sizes give no defined board (the result is always
-// jointColor, a tile colour, or a blend of jointColor and a tile colour):
+// Our choices for boards and points at the edges of the arithmetic (the result
+// is always jointColor, a tile colour, or a blend of jointColor and a tile
+// colour):
 // - a zero period along either axis: jointColor;
 // - a not-a-number coordinate, size or offset (the offset only counts in
 //   offset rows): jointColor; a not-a-number filterWidth acts as 0;
 // - negative sizes: edge fractions outside [0, 0.5] are used as they come;
+// - a point a hair below a period boundary, whose fraction U - Floor(U)
+//   rounds up to 1, keeps the largest fraction below 1, so a board without
+//   joints shows no joint there;
 // - period counts at or beyond 2^24 are whole numbers in float: the point
 //   lies on a period boundary, where a board with joints, or any filtered
 //   board (its box has no width left in float), shows jointColor; beyond the

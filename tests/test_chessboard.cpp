@@ -148,6 +148,7 @@ TEST(Chessboard, JointBlendsSmoothAndFiltered) {
         {0.9375f, 0.5f, 0.0f, 0.5f},
         {1.03125f, 0.5f, 0.0f, 0.15625f},
         {0.96875f, 0.5f, 0.0f, 0.15625f},
+        {-1e-9f, 0.5f, 0.0f, 0.0f},
         {-0.0625f, 0.5f, 0.0f, 0.5f},
         {1.0625f, 1.0625f, 0.0f, 0.25f},
         {0.5f, -2.9375f, 0.0f, 0.5f},
@@ -220,6 +221,13 @@ TEST(Chessboard, NoJointsShowsOnlyTiles) {
         const float u = coord(rng), v = coord(rng);
         const Text3DRGB got = b.at(u, v);
         EXPECT_TRUE(got == kRed || got == kGreen || got == kBlue) << u << ", " << v << " " << got;
+    }
+    // A hair below a period boundary U - Floor(U) rounds to 1; the point is
+    // still in the period below, with no joint.
+    for (const float tiny : {-1e-9f, -1e-20f, -1e-45f}) {
+        EXPECT_EQ(b.at(tiny, 0.5f), kGreen) << tiny;  // k = -1 + 0 + 2
+        EXPECT_EQ(b.at(0.5f, tiny), kGreen) << tiny;
+        EXPECT_EQ(b.at(tiny, tiny), kRed) << tiny;  // k = 0
     }
     // Filtered, at points and widths where the box integral is exact.
     for (const float s : {0.125f, 0.25f, 0.5f}) {

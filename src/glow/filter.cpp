@@ -68,6 +68,24 @@ __attribute__((always_inline)) inline void compose_pixel(float const* glow, floa
     d[3] = static_cast<float>(s[3] * keep + 1.0);
 }
 
+// One bit per pixel, row by row: set when red, green or blue reaches the
+// threshold.
+void mark_sources(float const* src, std::size_t w, std::size_t h, float threshold,
+                  std::uint64_t* bits, std::size_t wordsPerRow) {
+    for (std::size_t y = 0; y < h; ++y) {
+        float const* p = src + 4 * y * w;
+        for (std::size_t word = 0; word < wordsPerRow; ++word) {
+            const std::size_t end = w - 64 * word < 64 ? w - 64 * word : 64;
+            std::uint64_t b = 0;
+            for (std::size_t i = 0; i < end; ++i, p += 4) {
+                const bool on = p[0] >= threshold || p[1] >= threshold || p[2] >= threshold;
+                b |= static_cast<std::uint64_t>(on) << i;
+            }
+            bits[y * wordsPerRow + word] = b;
+        }
+    }
+}
+
 constexpr char kProgressFormat[] = "  %5.1f%%    filtering glow image";
 
 }  // namespace
@@ -103,9 +121,14 @@ int filter_glow_image(void* source, void* destination, int width, int height,
     const std::size_t kernelFloats = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     const std::size_t runRows = h;
 
-    Block<float> acc = obtain<float>(3 * w * h, true);
+    // A call without callbacks on arrays can be watched by nothing until it
+    // returns, so it may take its work in any order that keeps every
+    // cell's order of contributions: it completes the accumulation one row at
+    // a time and composes that row at once, with a single row of buffer.
+    const bool unwatched = readPixel == nullptr && progress == nullptr && interrupt == nullptr;
+    Block<float> acc = obtain<float>(unwatched ? 3 * w : 3 * w * h, true);
     Block<double> kernel = obtain<double>(kernelFloats, false);
-    Block<int> rows = obtain<int>(kRunColumns * runRows, false);
+    Block<int> rows = obtain<int>(unwatched ? 0 : kRunColumns * runRows, false);
     const std::size_t wordsPerRow = (w + 63) / 64;
     Block<std::uint64_t> sources = obtain<std::uint64_t>(readPixel == nullptr ? wordsPerRow * h : 0, false);
     if (!acc || !kernel || !rows || !sources) return -2;
@@ -117,6 +140,41 @@ int filter_glow_image(void* source, void* destination, int width, int height,
     // double the literal scatter forms for every cell of every source.
     for (std::size_t t = 0; t < kernelFloats; ++t)
         kernel[t] = static_cast<double>(G) * glowKernel[t] + static_cast<double>(T) * ringKernel[t];
+
+    float const* src = static_cast<float const*>(source);
+    float* dst = static_cast<float*>(destination);
+
+    if (unwatched) {
+        mark_sources(src, w, h, threshold, sources.get(), wordsPerRow);
+        // Each column's sources, top to bottom, from the bits.
+        Block<std::size_t> start = obtain<std::size_t>(w + 1, true);
+        Block<std::size_t> lo = obtain<std::size_t>(w, false);
+        Block<std::size_t> hi = obtain<std::size_t>(w, false);
+        if (!start || !lo || !hi) return -2;
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t word = 0; word < wordsPerRow; ++word)
+                for (std::uint64_t b = sources[y * wordsPerRow + word]; b != 0; b &= b - 1)
+                    ++start[64 * word + static_cast<std::size_t>(__builtin_ctzll(b)) + 1];
+        for (std::size_t x = 0; x < w; ++x) start[x + 1] += start[x];
+        Block<int> all = obtain<int>(start[w], false);
+        if (!all) return -2;
+        for (std::size_t x = 0; x < w; ++x) lo[x] = start[x];
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t word = 0; word < wordsPerRow; ++word)
+                for (std::uint64_t b = sources[y * wordsPerRow + word]; b != 0; b &= b - 1)
+                    all[lo[64 * word + static_cast<std::size_t>(__builtin_ctzll(b))]++] =
+                        static_cast<int>(y);
+        for (std::size_t x = 0; x < w; ++x) lo[x] = hi[x] = start[x];
+        float* row = acc.get();
+        for (int y = 0; y < height; ++y) {
+            for (std::size_t t = 0; t < 3 * w; ++t) row[t] = 0.0f;
+            scatter_row(row, y, width, kernel.get(), n, start.get(), all.get(), lo.get(), hi.get());
+            const std::size_t first = static_cast<std::size_t>(y) * w;
+            for (std::size_t x = 0; x < w; ++x)
+                compose_pixel(row + 3 * x, src + 4 * (first + x), dst + 4 * (first + x), useHLS);
+        }
+        return 0;
+    }
 
     const std::int64_t total = 2 * static_cast<std::int64_t>(width) * height;
     std::int64_t done = 0;
@@ -132,9 +190,6 @@ int filter_glow_image(void* source, void* destination, int width, int height,
             reported = p;
         }
     };
-
-    float const* src = static_cast<float const*>(source);
-    float* dst = static_cast<float*>(destination);
 
     // Accumulation. Sources are collected column by column, with every
     // callback in its place, and scattered a run of columns at a time.
@@ -155,45 +210,7 @@ int filter_glow_image(void* source, void* destination, int width, int height,
         // run of columns at a time. The polls and reports still come column
         // by column, and the columns after a non-zero poll are dropped.
         bool stopped = width > 0 && interrupt != nullptr && interrupt() != 0;
-        if (!stopped) {
-            for (int y = 0; y < height; ++y) {
-                std::uint64_t* bits = sources.get() + static_cast<std::size_t>(y) * wordsPerRow;
-                float const* p = src + 4 * static_cast<std::size_t>(y) * w;
-                for (std::size_t word = 0; word < wordsPerRow; ++word) {
-                    const std::size_t end = w - 64 * word < 64 ? w - 64 * word : 64;
-                    std::uint64_t b = 0;
-                    for (std::size_t i = 0; i < end; ++i, p += 4) {
-                        const bool on = p[0] >= threshold || p[1] >= threshold || p[2] >= threshold;
-                        b |= static_cast<std::uint64_t>(on) << i;
-                    }
-                    bits[word] = b;
-                }
-            }
-        }
-        if (!stopped && progress == nullptr && interrupt == nullptr) {
-            // Nothing can watch this call: all sources of the image are
-            // scattered in one walk down the rows. Column lists from the bits.
-            Block<std::size_t> start = obtain<std::size_t>(w + 1, true);
-            Block<std::size_t> lo = obtain<std::size_t>(w, false);
-            Block<std::size_t> hi = obtain<std::size_t>(w, false);
-            if (!start || !lo || !hi) return -2;
-            for (std::size_t y = 0; y < h; ++y)
-                for (std::size_t word = 0; word < wordsPerRow; ++word)
-                    for (std::uint64_t b = sources[y * wordsPerRow + word]; b != 0; b &= b - 1)
-                        ++start[64 * word + static_cast<std::size_t>(__builtin_ctzll(b)) + 1];
-            for (std::size_t x = 0; x < w; ++x) start[x + 1] += start[x];
-            Block<int> all = obtain<int>(start[w], false);
-            if (!all) return -2;
-            for (std::size_t x = 0; x < w; ++x) lo[x] = start[x];
-            for (std::size_t y = 0; y < h; ++y)
-                for (std::size_t word = 0; word < wordsPerRow; ++word)
-                    for (std::uint64_t b = sources[y * wordsPerRow + word]; b != 0; b &= b - 1)
-                        all[lo[64 * word + static_cast<std::size_t>(__builtin_ctzll(b))]++] =
-                            static_cast<int>(y);
-            scatter_all_sources(acc.get(), width, height, kernel.get(), n, start.get(), all.get(),
-                                lo.get(), hi.get());
-            stopped = true;  // done: the runs below have nothing left
-        }
+        if (!stopped) mark_sources(src, w, h, threshold, sources.get(), wordsPerRow);
         for (int x0 = 0; x0 < width && !stopped; x0 += kRunColumns) {
             const int columns = width - x0 < kRunColumns ? width - x0 : kRunColumns;
             const std::size_t word = static_cast<std::size_t>(x0) / 64;

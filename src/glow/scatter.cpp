@@ -25,8 +25,6 @@ constexpr int kRowGroup = 16;  // kernel rows applied in one pass over a stretch
 #undef KEL_NS
 #undef KEL_LANES
 
-// clang ignores GCC's target pragma; its attribute pragma gives the same
-// functions the same instruction set (the fuzz build uses clang).
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
@@ -72,23 +70,23 @@ namespace {
 
 using ScatterFn = void (*)(float*, int, int, double const*, int, SourceRun const&);
 using AddFn = void (*)(float*, double const* const*, int, std::size_t);
-using AllFn = void (*)(float*, int, int, double const*, int, std::size_t const*, int const*,
+using RowFn = void (*)(float*, int, int, double const*, int, std::size_t const*, int const*,
                        std::size_t*, std::size_t*);
 
 struct Choice {
     ScatterFn fn;
     char const* name;
     AddFn add;
-    AllFn all;
+    RowFn row;
 };
 
 Choice choose() {
 #ifdef KEL_SCATTER_DISPATCH
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return {scatter_avx512::scatter, "avx512f", scatter_avx512::apply_rows, scatter_avx512::scatter_all};
-    if (__builtin_cpu_supports("avx2")) return {scatter_avx2::scatter, "avx2", scatter_avx2::apply_rows, scatter_avx2::scatter_all};
+    if (__builtin_cpu_supports("avx512f")) return {scatter_avx512::scatter, "avx512f", scatter_avx512::apply_rows, scatter_avx512::scatter_row};
+    if (__builtin_cpu_supports("avx2")) return {scatter_avx2::scatter, "avx2", scatter_avx2::apply_rows, scatter_avx2::scatter_row};
 #endif
-    return {scatter_baseline::scatter, "baseline", scatter_baseline::apply_rows, scatter_baseline::scatter_all};
+    return {scatter_baseline::scatter, "baseline", scatter_baseline::apply_rows, scatter_baseline::scatter_row};
 }
 
 Choice& chosen() {
@@ -103,10 +101,9 @@ void scatter_sources(float* acc, int width, int height, double const* kernel, in
     chosen().fn(acc, width, height, kernel, n, run);
 }
 
-void scatter_all_sources(float* acc, int width, int height, double const* kernel, int n,
-                         std::size_t const* start, int const* rows, std::size_t* lo,
-                         std::size_t* hi) {
-    chosen().all(acc, width, height, kernel, n, start, rows, lo, hi);
+void scatter_row(float* accRow, int Y, int width, double const* kernel, int n,
+                 std::size_t const* start, int const* rows, std::size_t* lo, std::size_t* hi) {
+    chosen().row(accRow, Y, width, kernel, n, start, rows, lo, hi);
 }
 
 void add_exact(float* acc, double const* addend, std::size_t len) {
@@ -117,13 +114,13 @@ char const* scatter_target() { return chosen().name; }
 
 bool select_scatter_target(char const* name) {
     Choice c{nullptr, nullptr, nullptr, nullptr};
-    if (std::strcmp(name, "baseline") == 0) c = {scatter_baseline::scatter, "baseline", scatter_baseline::apply_rows, scatter_baseline::scatter_all};
+    if (std::strcmp(name, "baseline") == 0) c = {scatter_baseline::scatter, "baseline", scatter_baseline::apply_rows, scatter_baseline::scatter_row};
 #ifdef KEL_SCATTER_DISPATCH
     __builtin_cpu_init();
     if (std::strcmp(name, "avx2") == 0 && __builtin_cpu_supports("avx2"))
-        c = {scatter_avx2::scatter, "avx2", scatter_avx2::apply_rows, scatter_avx2::scatter_all};
+        c = {scatter_avx2::scatter, "avx2", scatter_avx2::apply_rows, scatter_avx2::scatter_row};
     if (std::strcmp(name, "avx512f") == 0 && __builtin_cpu_supports("avx512f"))
-        c = {scatter_avx512::scatter, "avx512f", scatter_avx512::apply_rows, scatter_avx512::scatter_all};
+        c = {scatter_avx512::scatter, "avx512f", scatter_avx512::apply_rows, scatter_avx512::scatter_row};
 #endif
     if (c.fn == nullptr) return false;
     chosen() = c;

@@ -28,12 +28,14 @@ struct SourceRun {
 void scatter_sources(float* acc, int width, int height, double const* kernel, int n,
                      SourceRun const& run);
 
-// The same for all sources of the image at once, for calls that nothing can
-// watch: column x's sources are rows[start[x] .. start[x + 1]), ascending;
-// lo and hi are scratch of `width` entries each.
-void scatter_all_sources(float* acc, int width, int height, double const* kernel, int n,
-                         std::size_t const* start, int const* rows, std::size_t* lo,
-                         std::size_t* hi);
+// Accumulation row Y of the whole image at once, for calls that nothing can
+// watch: every source of every column that reaches row Y, column by column,
+// each column's top to bottom. Column x's sources are rows[start[x] ..
+// start[x + 1]), ascending. lo and hi (width entries each) track each
+// column's sources within reach: set both to start, then call for
+// Y = 0, 1, ... in turn.
+void scatter_row(float* accRow, int Y, int width, double const* kernel, int n,
+                 std::size_t const* start, int const* rows, std::size_t* lo, std::size_t* hi);
 
 // acc[t] = float(double(acc[t]) + addend[t]) for t < len: the scatter's
 // inner loop alone, on the same instruction set (the bench's ceiling).

@@ -69,8 +69,14 @@ Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
     // float can hold U and V, and never need an int that could overflow.
     const float iu = std::floor(U);
     const float iv = std::floor(V);
-    const float fu = U - iu;
-    const float fv = V - iv;
+    // Just below a whole number (U = -1e-9, say) U - iu rounds up to 1, which
+    // would put a joint on a board that has none. The point still lies in
+    // period iu: keep its fraction the largest float below 1.
+    constexpr float kBelowOne = 0x1.fffffep-1f;
+    float fu = U - iu;
+    float fv = V - iv;
+    if (fu >= 1.0f) fu = kBelowOne;
+    if (fv >= 1.0f) fv = kBelowOne;
 
     float S = filterWidth;
     if (!(S > 0.0f)) S = 0.0f;  // negative, and not a number: unfiltered

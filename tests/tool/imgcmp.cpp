@@ -1,0 +1,105 @@
+// imgcmp A B: exit 0 when two images have the same size and the same samples,
+// 1 otherwise (with the first difference on stderr). PNGs are compared as
+// their 8-bit RGBA samples, EXRs as their float RGBA values, bit for bit.
+// It reads the files with libpng and OpenEXR directly, not through the
+// tool's own image code.
+#include <Imath/ImathBox.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<float> values;  // RGBA
+};
+
+bool ends_with(std::string const& s, char const* tail) {
+    std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+bool read_png(char const* path, Pixels& out) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) {
+        std::fprintf(stderr, "imgcmp: %s: %s\n", path, image.message);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+        std::fprintf(stderr, "imgcmp: %s: %s\n", path, image.message);
+        return false;
+    }
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.values.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool read_exr(char const* path, Pixels& out) {
+    try {
+        Imf::InputFile file(path);
+        Imath::Box2i dw = file.header().dataWindow();
+        out.width = dw.max.x - dw.min.x + 1;
+        out.height = dw.max.y - dw.min.y + 1;
+        out.values.assign(std::size_t(out.width) * out.height * 4, 0.0f);
+        Imf::FrameBuffer fb;
+        char const* names[] = {"R", "G", "B", "A"};
+        for (int c = 0; c < 4; ++c)
+            fb.insert(names[c], Imf::Slice::Make(Imf::FLOAT, out.values.data() + c, dw, 16,
+                                                 16 * std::size_t(out.width)));
+        file.setFrameBuffer(fb);
+        file.readPixels(dw.min.y, dw.max.y);
+        return true;
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "imgcmp: %s: %s\n", path, e.what());
+        return false;
+    }
+}
+
+bool read(char const* path, Pixels& out) {
+    std::string p(path);
+    if (ends_with(p, ".png")) return read_png(path, out);
+    if (ends_with(p, ".exr")) return read_exr(path, out);
+    std::fprintf(stderr, "imgcmp: %s: not .png or .exr\n", path);
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: imgcmp A B\n");
+        return 2;
+    }
+    Pixels a, b;
+    if (!read(argv[1], a) || !read(argv[2], b)) return 2;
+    if (a.width != b.width || a.height != b.height) {
+        std::fprintf(stderr, "imgcmp: sizes differ: %dx%d and %dx%d\n", a.width, a.height, b.width,
+                     b.height);
+        return 1;
+    }
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < a.values.size(); ++i) {
+        if (std::memcmp(&a.values[i], &b.values[i], sizeof(float)) != 0) {
+            if (differing++ == 0) first = i;
+        }
+    }
+    if (differing == 0) return 0;
+    std::size_t px = first / 4;
+    std::fprintf(
+        stderr, "imgcmp: %zu samples differ; first at pixel (%zu, %zu) channel %zu: %.9g vs %.9g\n",
+        differing, px % std::size_t(a.width), px / std::size_t(a.width), first % 4,
+        double(a.values[first]), double(b.values[first]));
+    return 1;
+}

@@ -1,0 +1,158 @@
+// `kelrma glow INPUT -o OUTPUT`: the library's glow filter over an image.
+// It always runs the overload with callbacks, for the progress report and
+// Ctrl-C: on float arrays by default, or with --callbacks through pixel
+// callbacks over the tool's own Image.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "KELRmaShaders.h"
+#include "commands.h"
+#include "errors.h"
+#include "image_io.h"
+#include "interrupt.h"
+#include "options.h"
+#include "progress.h"
+
+namespace kelrma_tool {
+
+namespace {
+
+// The library's callbacks carry no context: the one glow a process runs at
+// a time reports to this.
+Progress* g_progress = nullptr;
+
+extern "C" void on_glow_progress(char const* const format, ...) {
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    // The line starts with the percentage: "  42.0%    filtering glow image".
+    char* end = nullptr;
+    double percent = std::strtod(text, &end);
+    if (end != text && g_progress) g_progress->update(percent);
+}
+
+extern "C" int on_glow_interrupt() { return interrupted() ? 1 : 0; }
+
+// Pixel access for --callbacks. The library stays inside the image; the
+// checks only keep a faulty caller from writing outside it.
+extern "C" void read_image_pixel(void* handle, int x, int y, KELRgdGlowColor& pixel) {
+    Image const& image = *static_cast<Image const*>(handle);
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
+        pixel = {0.0f, 0.0f, 0.0f, 0.0f};
+        return;
+    }
+    float const* p = image.pixel(x, y);
+    pixel = {p[0], p[1], p[2], p[3]};
+}
+
+extern "C" void write_image_pixel(void* handle, int x, int y, KELRgdGlowColor& pixel) {
+    Image& image = *static_cast<Image*>(handle);
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+    float* p = image.pixel(x, y);
+    p[0] = pixel.r;
+    p[1] = pixel.g;
+    p[2] = pixel.b;
+    p[3] = pixel.a;
+}
+
+class GlowCommand : public Command {
+public:
+    explicit GlowCommand(CLI::App& parent) {
+        app_ = parent.add_subcommand("glow", "glow the bright parts of an image (PNG or EXR)");
+        app_->add_option("INPUT", input_, "image to read (.png or .exr)")->required();
+        app_->add_option("-o,--output", output_, "image to write (.png or .exr)")->required();
+        add_float(*app_, "-t,--threshold", threshold_,
+                  "a pixel glows when its red, green or blue reaches this", -1e30, 1e30);
+        add_float(*app_, "-s,--size", size_,
+                  "glow kernel side as a fraction of the smaller image side", 0.0, 2.0);
+        add_float(*app_, "-i,--intensity", intensity_,
+                  "glow strength; the weight is (10 x intensity)^1.2", 0.0, 1000.0);
+        add_float(*app_, "--hue", hue_, "hue of the glow, in degrees", 0.0, 360.0);
+        add_float(*app_, "--saturation", saturation_,
+                  "saturation of the glow and ring (each kernel channel is normalised, so an HSV "
+                  "glow stays "
+                  "white below 1; at 1 it loses the channels its hue lacks)",
+                  0.0, 1.0);
+        app_->add_flag(
+            "--hls", hls_,
+            "glow colours from the HLS model, white-hot at the centre, and over-bright glow "
+            "clamped per channel (default: HSV, over-bright glow scaled down)");
+        add_float(*app_, "--ring-intensity", ring_intensity_,
+                  "weight of the rainbow halo ring, relative to the glow", 0.0, 1000.0);
+        add_float(*app_, "--ring-width", ring_width_, "spread of the ring: 0 narrow, 1 wide", 0.0,
+                  1.0);
+        add_float(*app_, "--ray-length", ray_length_, "how far the glow streams out along its rays",
+                  0.0, 100.0);
+        add_float(*app_, "--ray-regularity", ray_regularity_,
+                  "0: rays of random brightness; 1: a regular star", 0.0, 1.0);
+        app_->add_flag("--callbacks", callbacks_,
+                       "pass the images through pixel callbacks (the same result, for checking the "
+                       "interface)");
+        app_->add_flag("-q,--quiet", quiet_, "no progress report");
+        app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
+    }
+
+    bool parsed() const override { return app_->parsed(); }
+
+    void run() override {
+        check_output_path(output_);
+        Image source = read_image(input_);
+
+        // Quick glows stay silent; longer ones report from half a second on.
+        Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines),
+                          std::chrono::milliseconds(500));
+        g_progress = &progress;
+        Image destination;
+        if (callbacks_) {
+            destination = Image(source.width, source.height);
+            Glow(&source, &destination, source.width, source.height, threshold_, size_, intensity_,
+                 hue_, saturation_, hls_ ? 1 : 0, ring_intensity_, ring_width_, ray_length_,
+                 ray_regularity_, on_glow_progress, on_glow_interrupt, read_image_pixel,
+                 write_image_pixel);
+        } else {
+            // Array form, in place: the filter reads each channel of a pixel
+            // before it writes it.
+            float* pixels = source.rgba.data();
+            Glow(static_cast<void*>(pixels), static_cast<void*>(pixels), source.width,
+                 source.height, threshold_, size_, intensity_, hue_, saturation_, hls_ ? 1 : 0,
+                 ring_intensity_, ring_width_, ray_length_, ray_regularity_, on_glow_progress,
+                 on_glow_interrupt, nullptr, nullptr);
+            destination = std::move(source);
+        }
+        g_progress = nullptr;
+        throw_if_interrupted();
+        progress.finish();
+
+        WriteOptions options;
+        options.exr_pixels = half_ ? ExrPixels::Half : ExrPixels::Float;
+        write_image(destination, output_, options);
+    }
+
+private:
+    CLI::App* app_ = nullptr;
+    std::string input_, output_;
+    float threshold_ = 1.0f;
+    float size_ = 0.2f;
+    float intensity_ = 0.2f;
+    float hue_ = 30.0f;
+    float saturation_ = 0.4f;
+    bool hls_ = false;
+    float ring_intensity_ = 0.25f;
+    float ring_width_ = 0.5f;
+    float ray_length_ = 0.8f;
+    float ray_regularity_ = 0.5f;
+    bool callbacks_ = false;
+    bool quiet_ = false;
+    bool half_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> add_glow_command(CLI::App& app) {
+    return std::make_unique<GlowCommand>(app);
+}
+
+}  // namespace kelrma_tool
