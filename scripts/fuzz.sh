@@ -32,6 +32,7 @@ mkdir -p "$out"
 
 run_one() {
   local t=$1
+  touch "$out/$t.start"
   local bin=build/fuzz/tests/fuzz/fuzz_$t
   [ -x "$bin" ] || { echo "no fuzz target $t" >&2; return 2; }
   mkdir -p "build/fuzz/corpus/$t" "build/fuzz/findings/$t"
@@ -60,6 +61,7 @@ for t in "${targets[@]}"; do
   log=$out/$t.log
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  printf '%-10s %12s %10s  %s\n' "$t" "${execs:-?}" "${rate:-?}" "$(ls "build/fuzz/findings/$t" 2>/dev/null | wc -l) file(s) in build/fuzz/findings/$t"
+  found=$(find "build/fuzz/findings/$t" -type f -newer "$out/$t.start" 2>/dev/null | wc -l)
+  printf '%-10s %12s %10s  %s\n' "$t" "${execs:-?}" "${rate:-?}" "$found new in build/fuzz/findings/$t"
 done
 exit $status
