@@ -6,25 +6,11 @@
 #include <limits>
 #include <memory>
 
+#include "glow/buffer.h"
 #include "glow/scatter.h"
 
 namespace kel {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Block = std::unique_ptr<T[], FreeDeleter>;
-
-// Never a null pointer for a zero count, so an empty image is not mistaken
-// for a failed allocation.
-template <typename T>
-Block<T> obtain(std::size_t count, bool zeroed) {
-    const std::size_t n = count == 0 ? 1 : count;
-    void* p = zeroed ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
-    return Block<T>(static_cast<T*>(p));
-}
 
 bool mul_fits(std::size_t a, std::size_t b, std::size_t& out) {
     if (__builtin_mul_overflow(a, b, &out)) return false;

@@ -6,24 +6,13 @@
 #include <memory>
 #include <new>
 
+#include "glow/buffer.h"
 #include "glow/ray_pattern.h"
 #include "glow/spectral.h"
 #include "kit/color.h"
 
 namespace kel {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Block = std::unique_ptr<T[], FreeDeleter>;
-
-template <typename T>
-Block<T> obtain(std::size_t count) {
-    if (count > static_cast<std::size_t>(-1) / sizeof(T)) return Block<T>();
-    return Block<T>(static_cast<T*>(std::malloc(count * sizeof(T) + (count == 0 ? 1 : 0))));
-}
 
 // Glare point-spread function at (px, py) pixels.
 inline float glare(float px, float py, float scale) {
