@@ -61,6 +61,11 @@ for t in "${targets[@]}"; do
   log=$out/$t.log
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  if [ -z "$execs" ]; then  # -fork=N: the parent's last status line has the total
+    execs=$(sed -n 's/^#\([0-9]*\): cov.*/\1/p' "$log" | tail -1)
+    secs=$(sed -n 's/^#[0-9]*: cov.* time: \([0-9]*\)s.*/\1/p' "$log" | tail -1)
+    [ -n "$execs" ] && [ -n "$secs" ] && [ "$secs" -gt 0 ] && rate=$((execs / secs))
+  fi
   found=$(find "build/fuzz/findings/$t" -type f -newer "$out/$t.start" 2>/dev/null | wc -l)
   printf '%-10s %12s %10s  %s\n' "$t" "${execs:-?}" "${rate:-?}" "$found new in build/fuzz/findings/$t"
 done
