@@ -107,7 +107,8 @@ KELRMA_API int Wood(float const&, float const&, float const&, int const&, float 
 // ---------------------------------------------------------------------------
 
 // Remainder of a by b: q = a / b in double, n = q truncated, r = a - n*b.
-// A negative r gets b added, so for b > 0 the result is in [0, b); for b < 0 a
+// A negative r gets b added, so for b > 0 the result is in [0, b), except that
+// a tiny negative r rounds up to b itself (Mod(-1e-10f, 3) == 3); for b < 0 a
 // negative r moves further from zero (Mod(-5, -3) == -5). Mod(a, 0) == 0.
 // Our choices: a or b infinite or not a number gives 0; a quotient beyond the
 // int range gives the exact remainder (fmod) with the same sign rule.
@@ -191,8 +192,10 @@ KELRMA_API void HLStoRGB(float h, float l, float s, float& r, float& g, float& b
 // Writes hue in [0, 360], lightness, saturation; a grey gives hue 0, sat 0.
 // When two channels share the maximum, red wins over green, green over blue.
 KELRMA_API void RGBtoHLS(float r, float g, float b, float& h, float& l, float& s);
-// s == 0 gives (v, v, v) for any hue. Hue 360 is taken as 0. A hue below 0 or
-// above 360 (or not a number) with s != 0 writes nothing.
+// s == 0 gives (v, v, v) for any hue. Hue 360 is taken as 0. A hue whose
+// h / 60, rounded to float, lies outside [0, 6) (a hue below 0 or above 360,
+// or not a number) with s != 0 writes nothing; a negative hue so small that
+// h / 60 rounds to -0 counts as 0.
 KELRMA_API void HSVtoRGB(float h, float s, float v, float& r, float& g, float& b);
 // Writes hue in [0, 360], saturation, value; black and greys give hue 0 and
 // saturation 0. Ties of the maximum are resolved as in RGBtoHLS.
