@@ -75,7 +75,7 @@ TEST(PulseTrainIntegral, IntegratesThePulse) {
         EXPECT_EQ(kel::PulseTrainIntegral(c.x, c.e), c.expected) << "x " << c.x << " e " << c.e;
 }
 
-TEST(Chessboard, DesignExamplesOfTileColours) {
+TEST(Chessboard, ReferenceBoardTileColours) {
     struct Case {
         float flags[4];
         float u, v;
@@ -178,10 +178,10 @@ TEST(Chessboard, JointBlendsSmoothAndFiltered) {
     }
 }
 
-// The design's own blend examples on the 0.8 / 0.2 board, where U = 10u is
+// The documented blend examples on the 0.8 / 0.2 board, where U = 10u is
 // rounded: the halfway blends hold to within a few float steps, the joints
 // exactly.
-TEST(Chessboard, DesignExamplesOfBlends) {
+TEST(Chessboard, ReferenceBoardBlends) {
     struct Case {
         float u, filter;
         Text3DRGB expected;
@@ -247,7 +247,7 @@ TEST(Chessboard, RowOffsetShiftsOddRows) {
         Text3DRGB expected;
     };
     const Case cases[] = {
-        // The design's board: V = 1.5 is an odd row, U = 0.5 moves onto the
+        // The reference board: V = 1.5 is an odd row, U = 0.5 moves onto the
         // boundary at 1.0; V = 2.5 is an even row and stays red.
         {0.8f, 0.2f, 0.5f, 0.05f, 0.15f, kBlack},
         {0.8f, 0.2f, 0.5f, 0.05f, 0.25f, kRed},

@@ -269,7 +269,7 @@ TEST(GlowFilterOracle, GlowEqualsBuiltKernelsAndLiteralFilter) {
     }
 }
 
-// ------------------------------------------------------------ design cases
+// ------------------------------------------------------------ documented cases
 
 // A filter call on arrays with a hand-made kernel, intensity 0.1 (G = 1).
 std::vector<float> filter_arrays(std::vector<float> const& src, int w, int h,

@@ -8,7 +8,7 @@ namespace kel {
 constexpr int kRampKeys = 5;
 
 inline bool ramp_key_enabled(const ColorCursor& k) {
-    // -1.0 is the design's off switch; a NaN position cannot be placed on the
+    // -1.0 is the ramp's off switch; a NaN position cannot be placed on the
     // ramp either, so it is skipped the same way.
     return k.position != -1.0f && k.position == k.position;
 }

@@ -156,7 +156,7 @@ int side(kelfuzz::Input& in) {
     return -1 - static_cast<int>(in.u32() % 2147483647u);
 }
 
-// The design's kernel side rule; a call whose side would be below 1, or whose
+// The entry points' kernel side rule; a call whose side would be below 1, or whose
 // size is not a number, is refused.
 bool refused_for_size(const Params& p) {
     if (p.width < 0 || p.height < 0) return true;
