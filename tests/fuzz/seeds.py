@@ -45,7 +45,7 @@ NAN, INF = special(10), special(8)
 seeds = {
     'kit': {
         'scalars': b(0) + floats(-5, 3, 0.5, 2, 4, 1.5),
-        'scalars_special': b(0) + NAN + INF + special(1) + special(12) + special(18) + special(15),
+        'scalars_nonfinite': b(0) + NAN + INF + special(1) + special(12) + special(18) + special(15),
         'normalize': b(1) + floats(3, 4, 12),
         'normalize_zero': b(1) + floats(0, 0, 0),
         'hsv_hls': b(2) + floats(0.2, 0.4, 0.6),
