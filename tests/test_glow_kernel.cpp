@@ -9,7 +9,7 @@
 
 #include "glow/kernel.h"
 #include "glow/ray_pattern.h"
-#include "glow/spectral.h"
+#include "glow/ring_colour.h"
 
 namespace {
 

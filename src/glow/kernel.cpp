@@ -8,7 +8,7 @@
 
 #include "glow/buffer.h"
 #include "glow/ray_pattern.h"
-#include "glow/spectral.h"
+#include "glow/ring_colour.h"
 #include "kit/color.h"
 
 namespace kel {

@@ -1,4 +1,4 @@
-#include "glow/spectral.h"
+#include "glow/ring_colour.h"
 
 #include <cmath>
 
