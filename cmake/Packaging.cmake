@@ -44,6 +44,7 @@ install(EXPORT KELRmaShadersTargets
   NAMESPACE KELRmaShaders::
   DESTINATION ${KELRMA_CMAKE_DIR}
   COMPONENT development)
+get_target_property(KELRMA_LIBRARY_TYPE KELRmaShaders TYPE)
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/KELRmaShadersConfig.cmake.in
   ${PROJECT_BINARY_DIR}/packaging/KELRmaShadersConfig.cmake
@@ -98,8 +99,14 @@ set(CPACK_PACKAGE_DESCRIPTION
   "RGBA float glow filter. Includes the headers, the CMake package and the\n"
   "pkg-config file for building against it, and the kelrma preview tool.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Windows gets a ZIP archive of the same tree: bin/ holds the DLL, lib/ the
+# import library and the CMake package.
 if(NOT CPACK_GENERATOR)
-  set(CPACK_GENERATOR "DEB")
+  if(WIN32)
+    set(CPACK_GENERATOR "ZIP")
+  else()
+    set(CPACK_GENERATOR "DEB")
+  endif()
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -29,14 +29,21 @@
 
 #include "KELRmaShadersVersion.h"
 
-#if defined(_WIN32)
+// KELRMASHADERS_STATIC: the functions are linked from a static library or
+// from the objects themselves, so nothing is imported from or exported to a
+// DLL. The CMake targets that link statically define it for their users.
+#if defined(KELRMASHADERS_STATIC)
+#  define KELRMA_API
+#elif defined(_WIN32)
 #  if defined(KELRMASHADERS_BUILDING)
 #    define KELRMA_API __declspec(dllexport)
 #  else
 #    define KELRMA_API __declspec(dllimport)
 #  endif
-#else
+#elif defined(__GNUC__) || defined(__clang__)
 #  define KELRMA_API __attribute__((visibility("default")))
+#else
+#  define KELRMA_API
 #endif
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,10 @@
 #include <set>
 #include <string>
 
+// The export check reads an ELF library's dynamic symbols with nm. Where the
+// build has no such library (a DLL, whose export table the packaging tests
+// read, or a static archive) CMake leaves the paths undefined.
+#if defined(KELRMA_LIBRARY_PATH)
 namespace {
 
 std::set<std::string> read_lines(const std::string& path) {
@@ -52,6 +56,7 @@ TEST(Exports, ExactlyThePublicFunctions) {
     for (const auto& s : expected) EXPECT_TRUE(actual.count(s)) << "missing export: " << s;
     for (const auto& s : actual) EXPECT_TRUE(expected.count(s)) << "unexpected export: " << s;
 }
+#endif
 
 TEST(ModuleFrame, MarkerAndWood) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(NORVANE_ZORB_INTERNAL_KELRmaShaders(), 1);

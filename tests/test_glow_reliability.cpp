@@ -528,6 +528,12 @@ TEST_F(GlowReliability, ThrowingCallbacksReachTheCallerAndLeakNothing) {
         {"first write", &Calls::writeThrowsAt, 0, true},
         {"last write", &Calls::writeThrowsAt, static_cast<int>(pixels) - 1, true},
     };
+    // A runtime may set up state of its own on a process's first throw and
+    // keep it (MinGW's does): throw once before anything is counted.
+    try {
+        throw CallbackError();
+    } catch (const CallbackError&) {
+    }
     for (const Thrower& t : throwers) {
         for (Form form : {Form::CallbackOverloadOnArrays, Form::Callbacks}) {
             if (t.needsPixelCallbacks && form != Form::Callbacks) continue;

@@ -117,6 +117,10 @@ TEST(NoiseLattice, PermutationIsTheFixedOne) {
 // Seeds that make the next draw 0 and 32767: solve
 // s * 214013 + 2531011 == target (mod 2^32) with the multiplier's inverse.
 TEST(NoiseLattice, RandomSignedEnds) {
+    // The tables come from the process's generator: fill them before it is
+    // reseeded here, so that tests run after this one in the same process
+    // see the same tables as when run alone.
+    library_tables();
     std::uint32_t inverse = 214013u;  // Newton's iteration for the 2-adic inverse
     for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
     ASSERT_EQ(214013u * inverse, 1u);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 static bool replay_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
         return false;
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
@@ -27,7 +27,7 @@ static bool replay_file(const fs::path& path) {
     // An exact-size heap copy, so a read past the input's end is caught by
     // AddressSanitizer in the sanitizer build.
     std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    std::fprintf(stderr, "replay %s (%zu bytes)\n", path.c_str(), data.size());
+    std::fprintf(stderr, "replay %s (%zu bytes)\n", path.string().c_str(), data.size());
     LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
     return true;
 }

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Checks the Windows DLL and its ZIP archive the way a Windows host sees
+# them, with the build machine's MinGW tools and Wine. Driven by ctest; one
+# mode per test:
+#   exports  the DLL's export table holds exactly the expected functions
+#   imports  the DLL needs only DLLs that come with Windows
+#   zip      cpack -G ZIP; the archive holds the DLL, the import library, the
+#            headers and the CMake package, and a MinGW project builds against
+#            the unpacked archive and runs under Wine
+#
+# Environment (set by tests/CMakeLists.txt): CMAKE_COMMAND, CPACK_COMMAND,
+# OBJDUMP, CXXFILT, KELRMA_SOURCE_DIR, KELRMA_BUILD_DIR, KELRMA_TOOLCHAIN_FILE,
+# KELRMA_EMULATOR, KELRMA_STAGE, KELRMA_DLL, KELRMA_IMPLIB, KELRMA_VERSION,
+# KELRMA_EXPORTS.
+# shellcheck disable=SC2015
+set -euo pipefail
+
+mode=${1:?usage: check_windows.sh exports|imports|zip}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+step() { echo "-- $*"; }
+
+for v in CMAKE_COMMAND CPACK_COMMAND OBJDUMP CXXFILT KELRMA_SOURCE_DIR KELRMA_BUILD_DIR \
+         KELRMA_TOOLCHAIN_FILE KELRMA_EMULATOR KELRMA_STAGE KELRMA_DLL KELRMA_IMPLIB \
+         KELRMA_VERSION KELRMA_EXPORTS; do
+    [ -n "${!v:-}" ] || fail "$v is not set (run this through ctest)"
+done
+
+make_work() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/kelrma-win-$mode.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+}
+
+# The names in a DLL's export name table, demangled, one a line.
+dll_exports() {
+    "$OBJDUMP" -p "$1" |
+        sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' |
+        "$CXXFILT" | sort -u
+}
+
+# The DLLs a PE file imports, lower case, one a line.
+dll_imports() {
+    "$OBJDUMP" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u
+}
+
+check_exports() {
+    local dll=$1
+    grep -v '^$' "$KELRMA_EXPORTS" | sort -u >"$work/expected"
+    dll_exports "$dll" >"$work/actual"
+    [ -s "$work/actual" ] || fail "objdump found no exports in $dll"
+    local missing unexpected
+    missing=$(comm -23 "$work/expected" "$work/actual")
+    unexpected=$(comm -13 "$work/expected" "$work/actual")
+    [ -z "$missing" ] || echo "missing exports:"$'\n'"$missing" >&2
+    [ -z "$unexpected" ] || echo "unexpected exports:"$'\n'"$unexpected" >&2
+    [ -z "$missing$unexpected" ] || fail "$dll does not export exactly the symbols in $KELRMA_EXPORTS"
+    step "$(wc -l <"$work/actual") exports, as expected"
+}
+
+# The C runtime and the kernel: what every Windows has. The MinGW runtime
+# DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) must not appear. A
+# second argument names one more DLL that may (ours, for a host program).
+check_imports() {
+    local pe=$1 also=${2:-} imports bad
+    imports=$(dll_imports "$pe")
+    [ -n "$imports" ] || fail "objdump found no imports in $pe"
+    bad=$(grep -Ev '^(kernel32|msvcrt|ucrtbase|ntdll|advapi32|user32|api-ms-win-[a-z0-9-]+)\.dll$' \
+          <<<"$imports" | grep -vxiF "${also:-/}" || true)
+    [ -z "$bad" ] || fail "$pe needs DLLs that do not come with Windows:"$'\n'"$bad"
+    step "$(basename "$pe") imports only $(tr '\n' ' ' <<<"$imports")"
+}
+
+run_zip() {
+    step "cpack -G ZIP"
+    (cd "$KELRMA_BUILD_DIR" && "$CPACK_COMMAND" -G ZIP -B "$work/package") >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log" >&2; fail "cpack -G ZIP failed"; }
+    local zips
+    zips=("$work"/package/*.zip)
+    [ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "cpack made no single ZIP archive"
+    mkdir "$work/unpacked"
+    (cd "$work/unpacked" && "$CMAKE_COMMAND" -E tar xf "${zips[0]}") ||
+        fail "cannot unpack ${zips[0]}"
+    local root
+    root=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
+    [ -n "$root" ] && [ "$(wc -l <<<"$root")" -eq 1 ] || fail "the archive has no single top folder"
+    step "$(basename "${zips[0]}") unpacked"
+
+    local dll_name f
+    dll_name=$(basename "$KELRMA_DLL")
+    for f in "bin/$dll_name" "lib/$KELRMA_IMPLIB" include/KELRmaShaders.h \
+             include/KELRmaShadersVersion.h \
+             lib/cmake/KELRmaShaders/KELRmaShadersConfig.cmake \
+             lib/cmake/KELRmaShaders/KELRmaShadersConfigVersion.cmake \
+             lib/cmake/KELRmaShaders/KELRmaShadersTargets.cmake; do
+        [ -f "$root/$f" ] || fail "the archive lacks $f"
+    done
+    check_exports "$root/bin/$dll_name"
+    check_imports "$root/bin/$dll_name"
+
+    # A host project with the same toolchain finds the package in the unpacked
+    # archive, builds against the import library and runs with the DLL.
+    cp -r "$KELRMA_SOURCE_DIR/tests/packaging/find_package" "$work/src"
+    step "configure the find_package consumer"
+    local log=$work/configure.log
+    "$CMAKE_COMMAND" -S "$work/src" -B "$work/build" \
+        -DCMAKE_TOOLCHAIN_FILE="$KELRMA_TOOLCHAIN_FILE" -DCMAKE_FIND_ROOT_PATH="$root" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$log" 2>&1 ||
+        { cat "$log" >&2; fail "the find_package consumer does not configure"; }
+    grep -q "KELRmaShaders $KELRMA_VERSION from $root/" "$log" ||
+        { cat "$log" >&2; fail "find_package did not find version $KELRMA_VERSION in $root"; }
+    "$CMAKE_COMMAND" --build "$work/build" >"$work/build.log" 2>&1 ||
+        { cat "$work/build.log" >&2; fail "the find_package consumer does not build"; }
+    local exe=$work/build/consumer.exe
+    [ -f "$exe" ] || fail "no consumer.exe"
+    check_imports "$exe" "$dll_name"
+    dll_imports "$exe" | grep -qxiF "$dll_name" || fail "consumer.exe does not import $dll_name"
+    cp "$root/bin/$dll_name" "$work/build/"
+    # The build's own Wine prefix: a fresh one would take Wine's first start again.
+    export WINEPREFIX=${WINEPREFIX:-$KELRMA_BUILD_DIR/wineprefix}
+    step "run consumer.exe under Wine"
+    (cd "$work/build" && "$KELRMA_EMULATOR" ./consumer.exe) ||
+        fail "the find_package consumer's checks failed under Wine"
+}
+
+make_work
+case $mode in
+    exports) check_exports "$KELRMA_DLL" ;;
+    imports) check_imports "$KELRMA_DLL" ;;
+    zip) run_zip ;;
+    *) fail "unknown mode $mode" ;;
+esac
+step "passed"
