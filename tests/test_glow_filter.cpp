@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -607,7 +608,10 @@ int first_draw_after(std::function<void()> call) {
 }
 
 TEST(GlowFilterRefusal, RefusedSizesLeaveTheGeneratorAlone) {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // Each case re-runs the executable for a fresh process, unless this process
+    // runs this test alone (KELRMA_TEST_ALONE): then a fork of it is as fresh.
+    testing::FLAGS_gtest_death_test_style =
+        std::getenv("KELRMA_TEST_ALONE") != nullptr ? "fast" : "threadsafe";
     std::uint32_t state = 1;
     const int unseeded = static_cast<int>(((state * 214013u + 2531011u) >> 16) & 0x7FFFu);
     state = 5;
