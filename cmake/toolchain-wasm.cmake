@@ -8,8 +8,8 @@
 # - what it links compiles its WebAssembly asynchronously through fetch(),
 #   which this Node's experimental fetch refuses for a file: compile it
 #   synchronously instead (-sWASM_ASYNC_COMPILATION=0);
-# - its default emulator passes Node a flag this Node rejects: ours is plain
-#   node, set before the platform file so it keeps it.
+# - the emulator is plain node, set before the platform file so that it
+#   keeps ours rather than one with flags of its own.
 #
 # Exceptions are enabled (-fexceptions) for everything compiled here, since a
 # glow callback may throw through the library: a host that throws from a

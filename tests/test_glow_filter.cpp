@@ -599,6 +599,8 @@ TEST(GlowFilterRefusal, FilterRefusesMissingImagesAndKernels) {
     EXPECT_EQ(dst, std::vector<float>(4, -9.0f));
 }
 
+// Death tests need processes, which WebAssembly has not.
+#if GTEST_HAS_DEATH_TEST
 // The generator's first draw after a call tells whether the call built kernels
 // (seed 5 and 256 draws) or not. Each case runs in a fresh process.
 int first_draw_after(std::function<void()> call) {
@@ -628,5 +630,6 @@ TEST(GlowFilterRefusal, RefusedSizesLeaveTheGeneratorAlone) {
                 }) == afterRays ? 0 : 1),
                 testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
