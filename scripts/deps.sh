@@ -9,7 +9,11 @@ packages=(
   libpng-dev libopenexr-dev libcli11-dev   # the kelrma preview tool
   libbenchmark-dev                         # the benchmarks (bench/)
   libstb-dev libnoise-dev                  # the comparison benchmarks
-  clang libclang-rt-14-dev                 # fuzzing and sanitizers
+  clang libclang-rt-14-dev                 # fuzzing and sanitizers, the clang preset
+  libgtest-dev googletest                  # the tests; the sources are built for the other targets
+  g++-mingw-w64-x86-64-posix wine wine64   # the windows preset and its tests
+  g++-aarch64-linux-gnu libstdc++-12-dev-arm64-cross qemu-user  # the aarch64 preset and its tests
+  emscripten nodejs                        # the wasm preset and its tests
 )
 
 missing=()

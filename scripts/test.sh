@@ -6,13 +6,17 @@
 #   3. the tsan build (ThreadSanitizer) and the tests labelled concurrency;
 #   4. a short run of every fuzz target (KELRMA_FUZZ_SECONDS each, default
 #      20), after their seed and regression corpora were already replayed as
-#      ordinary tests in 1 and 2.
-# KELRMA_TEST_STAGES picks stages, e.g. KELRMA_TEST_STAGES="ci asan".
+#      ordinary tests in 1 and 2;
+#   5. the other targets, each built (warnings are errors) and tested through
+#      its emulator: windows (MinGW-w64, Wine), aarch64 (qemu-user), wasm
+#      (Emscripten, Node) and clang (Linux x86-64 with Clang).
+# KELRMA_TEST_STAGES picks stages, e.g. KELRMA_TEST_STAGES="ci asan";
+# KELRMA_PLATFORMS picks the targets of stage 5, e.g. KELRMA_PLATFORMS="wasm".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
-stages=${KELRMA_TEST_STAGES:-ci asan tsan fuzz}
+stages=${KELRMA_TEST_STAGES:-ci asan tsan fuzz platforms}
 
 stage() { echo; echo "=== $* ($(date -u +%H:%M:%S))"; }
 
@@ -27,6 +31,14 @@ for s in $stages; do
     fuzz)
       stage "fuzz smoke run"
       FUZZ_PARALLEL=$jobs scripts/fuzz.sh all "${KELRMA_FUZZ_SECONDS:-20}"
+      ;;
+    platforms)
+      for p in ${KELRMA_PLATFORMS:-windows aarch64 wasm clang}; do
+        stage "$p build and tests"
+        cmake --preset "$p"
+        cmake --build --preset "$p" -j "$jobs"
+        ctest --preset "$p" -j "$jobs"
+      done
       ;;
     *) echo "unknown stage $s" >&2; exit 2 ;;
   esac
