@@ -352,8 +352,8 @@ TEST(ColorOracle, SignedZeroChannels) {
 TEST(ColorOracle, NotANumberChannels) {
     const float nans[] = {kel_test::from_bits(0x7FC00000u), kel_test::from_bits(0xFFC00000u),
                           kel_test::from_bits(0x7FA00001u), kel_test::from_bits(0xFF800123u)};
-    const Triple bases[] = {{0.25f, 0.75f, 0.5f}, {0.9f, 0.1f, 0.3f}, {0.0f, -0.0f, 0.0f},
-                            {0.5f, 0.5f, 0.5f}};
+    const Triple bases[] = {
+        {0.25f, 0.75f, 0.5f}, {0.9f, 0.1f, 0.3f}, {0.0f, -0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}};
     int failures = 0;
     for (const float n : nans) {
         for (const Triple& base : bases) {

@@ -1,5 +1,5 @@
-#include "kit/boundary.h"
 #include "kit/shaping.h"
+#include "kit/boundary.h"
 
 using kel::canonical;
 
@@ -10,9 +10,7 @@ float Clamp(float x, float a, float b) { return canonical(kel::clamp(x, a, b)); 
 float Lerp(float t, float x0, float x1) { return canonical(kel::lerp(t, x0, x1)); }
 float MixFloat(float x, float y, float t) { return canonical(kel::mix_float(x, y, t)); }
 
-Text3DRGB MixRGB(Text3DRGB c0, Text3DRGB c1, float t) {
-    return canonical(kel::mix_rgb(c0, c1, t));
-}
+Text3DRGB MixRGB(Text3DRGB c0, Text3DRGB c1, float t) { return canonical(kel::mix_rgb(c0, c1, t)); }
 
 float Smoothstep1(float a, float b, float x) { return canonical(kel::smoothstep1(a, b, x)); }
 float Smoothstep2(float t) { return canonical(kel::smoothstep2(t)); }

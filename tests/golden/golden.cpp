@@ -117,7 +117,7 @@ float from_bits(std::uint32_t u) {
 // large magnitudes, zeros of both signs, subnormals, infinities, quiet and
 // signalling NaNs (with sign and payload).
 const std::uint32_t kScalarBits[] = {
-    0x00000000u, 0x80000000u,                           // +0, -0
+    0x00000000u, 0x80000000u,                            // +0, -0
     0x3F800000u, 0xBF800000u, 0x3F000000u, 0xBE800000u,  // 1, -1, 0.5, -0.25
     0x3F400000u, 0x40000000u, 0x40400000u, 0xC0200000u,  // 0.75, 2, 3, -2.5
     0x40E00000u, 0x42F00000u, 0x43B40000u, 0xC3B40000u,  // 7, 120, 360, -360
@@ -125,19 +125,18 @@ const std::uint32_t kScalarBits[] = {
     0x3F7FFFFFu, 0x3FFFFFFFu, 0xBF7FFFFFu,               // just below 1, 2; just above -1
     0x437FFFFFu, 0x43B3FFFFu, 0x4B7FFFFFu,               // just below 256, 360, 2^24
     0x4B800001u, 0x4F000000u, 0xCF000000u, 0x5F000000u,  // 2^24 + 2, +-2^31, 2^63
-    0x49742400u, 0x7F7FFFFFu, 0xFF7FFFFFu,              // 1e6, +-FLT_MAX
-    0x00000001u, 0x807FFFFFu, 0x00800000u,              // subnormals, FLT_MIN
-    0x7F800000u, 0xFF800000u,                           // +-infinity
-    0x7FC00000u, 0xFFC00000u, 0x7FC12345u,              // quiet NaNs
-    0x7FA00001u, 0xFF800123u,                           // signalling NaNs
+    0x49742400u, 0x7F7FFFFFu, 0xFF7FFFFFu,               // 1e6, +-FLT_MAX
+    0x00000001u, 0x807FFFFFu, 0x00800000u,               // subnormals, FLT_MIN
+    0x7F800000u, 0xFF800000u,                            // +-infinity
+    0x7FC00000u, 0xFFC00000u, 0x7FC12345u,               // quiet NaNs
+    0x7FA00001u, 0xFF800123u,                            // signalling NaNs
 };
 constexpr int kScalars = sizeof kScalarBits / sizeof kScalarBits[0];
 
 // A shorter list for functions of four or more arguments.
 const std::uint32_t kFewBits[] = {
-    0x00000000u, 0x80000000u, 0x3F800000u, 0xBF800000u, 0x3F000000u, 0x3E99999Au,
-    0x3F7FFFFFu, 0x40400000u, 0x4F000000u, 0x00000001u, 0x7F800000u, 0xFF800000u,
-    0x7FC00000u, 0x7FA00001u,
+    0x00000000u, 0x80000000u, 0x3F800000u, 0xBF800000u, 0x3F000000u, 0x3E99999Au, 0x3F7FFFFFu,
+    0x40400000u, 0x4F000000u, 0x00000001u, 0x7F800000u, 0xFF800000u, 0x7FC00000u, 0x7FA00001u,
 };
 constexpr int kFew = sizeof kFewBits / sizeof kFewBits[0];
 
@@ -147,10 +146,9 @@ float F(int i) { return from_bits(kFewBits[i]); }
 // Points for the noise and the textures: lattice points, cell interiors, just
 // below lattice points, negative, huge and non-finite coordinates.
 const std::uint32_t kCoordBits[] = {
-    0x00000000u, 0x80000000u, 0x3F000000u, 0x3FC00000u, 0xC0500000u, 0x41233333u,
-    0x3F7FFFFFu, 0x437FFFFFu, 0x43800000u, 0x42C80000u, 0xC2F70000u, 0x4B000001u,
-    0x4F000000u, 0xDF000000u, 0x7F7FFFFFu, 0x00000001u, 0x7F800000u, 0x7FC00000u,
-    0x7FA00001u,
+    0x00000000u, 0x80000000u, 0x3F000000u, 0x3FC00000u, 0xC0500000u, 0x41233333u, 0x3F7FFFFFu,
+    0x437FFFFFu, 0x43800000u, 0x42C80000u, 0xC2F70000u, 0x4B000001u, 0x4F000000u, 0xDF000000u,
+    0x7F7FFFFFu, 0x00000001u, 0x7F800000u, 0x7FC00000u, 0x7FA00001u,
 };
 constexpr int kCoords = sizeof kCoordBits / sizeof kCoordBits[0];
 float C(int i) { return from_bits(kCoordBits[i]); }
@@ -205,11 +203,11 @@ void noise() {
     }
     // Octave counts, lacunarities and gains at and around their edges,
     // including an infinite count (the octave cap) and a gain below -1.
-    const float octaves[] = {0.0f, 1.0f, 2.5f, 6.0f, -1.0f, from_bits(0x7FC00000u),
-                             from_bits(0x7F800000u)};
+    const float octaves[] = {
+        0.0f, 1.0f, 2.5f, 6.0f, -1.0f, from_bits(0x7FC00000u), from_bits(0x7F800000u)};
     const float lacunarities[] = {2.0f, 0.5f, -3.0f, 0.0f, from_bits(0x7FA00001u)};
-    const float gains[] = {0.5f, 1.0f, -0.5f, -1.5f, 0.0f, from_bits(0x7F800000u),
-                           from_bits(0xFFC00000u)};
+    const float gains[] = {
+        0.5f, 1.0f, -0.5f, -1.5f, 0.0f, from_bits(0x7F800000u), from_bits(0xFFC00000u)};
     const float pts[][3] = {{0.25f, 0.5f, 0.75f}, {-3.5f, 17.125f, 0.0f}, {1e6f, -2.0f, 0.5f}};
     for (int which = 0; which < 2; ++which) {
         Digest& d = digest(which == 0 ? "Fbm" : "Turbulence");
@@ -421,8 +419,10 @@ void colours() {
         const char* name;
         Conv f;
     };
-    const Named convs[] = {
-        {"HLStoRGB", HLStoRGB}, {"RGBtoHLS", RGBtoHLS}, {"HSVtoRGB", HSVtoRGB}, {"RGBtoHSV", RGBtoHSV}};
+    const Named convs[] = {{"HLStoRGB", HLStoRGB},
+                           {"RGBtoHLS", RGBtoHLS},
+                           {"HSVtoRGB", HSVtoRGB},
+                           {"RGBtoHSV", RGBtoHSV}};
     for (const Named& c : convs) {
         Digest& d = digest(c.name);
         for (int i = 0; i < kScalars; ++i)
@@ -479,8 +479,11 @@ void ramp() {
 // ---------------------------------------------------------------------------
 // Textures.
 
-const Text3DRGB kKeys[5] = {{0.1f, 0.2f, 0.3f}, {0.9f, 0.5f, 0.1f}, {0.0f, 1.0f, 0.5f},
-                            {1.0f, 1.0f, 1.0f}, {0.25f, 0.0f, 0.75f}};
+const Text3DRGB kKeys[5] = {{0.1f, 0.2f, 0.3f},
+                            {0.9f, 0.5f, 0.1f},
+                            {0.0f, 1.0f, 0.5f},
+                            {1.0f, 1.0f, 1.0f},
+                            {0.25f, 0.0f, 0.75f}};
 
 void textures() {
     {
@@ -495,8 +498,8 @@ void textures() {
             {8.0f, 8.0f, 2.0f, 2.0f, 0.0f, 0.125f, 0.0f, kOff, 0.0f},
             {8.0f, 8.0f, 2.0f, 2.0f, 0.5f, 3.0f, 0.0f, 0.0f, 0.0f},
             {-2.0f, 8.0f, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f, kOff, kOff},
-            {from_bits(0x7FC00000u), 8.0f, 2.0f, 2.0f, 0.0f, from_bits(0x7FA00001u), 0.0f,
-             kOff, kOff},
+            {from_bits(0x7FC00000u), 8.0f, 2.0f, 2.0f, 0.0f, from_bits(0x7FA00001u), 0.0f, kOff,
+             kOff},
         };
         for (const Board& b : boards)
             for (int i = 0; i < kCoords; ++i)
@@ -521,9 +524,9 @@ void textures() {
         float octaves, lacunarity, gain, featureSize;
         unsigned char turbulence;
     };
-    const Noise noises[] = {{3, 4.0f, 2.0f, 0.5f, 5.0f, 0},  {3, 3.5f, 2.0f, 0.5f, 5.0f, 1},
-                            {2, 6.0f, 2.5f, 0.7f, 2.0f, 0},  {1, 2.0f, 2.0f, 0.5f, 0.0f, 1},
-                            {3, 4.0f, 2.0f, 0.5f, 1.0f, 0},  {3, 0.0f, 2.0f, 0.5f, -1.0f, 1},
+    const Noise noises[] = {{3, 4.0f, 2.0f, 0.5f, 5.0f, 0}, {3, 3.5f, 2.0f, 0.5f, 5.0f, 1},
+                            {2, 6.0f, 2.5f, 0.7f, 2.0f, 0}, {1, 2.0f, 2.0f, 0.5f, 0.0f, 1},
+                            {3, 4.0f, 2.0f, 0.5f, 1.0f, 0}, {3, 0.0f, 2.0f, 0.5f, -1.0f, 1},
                             {3, 4.0f, 2.0f, 0.5f, 5.0f, 7}};
     const float positions[][5] = {{0.0f, 0.25f, 0.5f, 0.75f, 1.0f},
                                   {0.1f, kOff, 0.6f, 0.9f, kOff},
@@ -537,8 +540,8 @@ void textures() {
                         d.call();
                         d.rgb(MarbleShader(n.dim, C(i), C(j), 0.375f, n.turbulence, n.octaves,
                                            n.lacunarity, n.gain, n.featureSize, kKeys[0], p[0],
-                                           kKeys[1], p[1], kKeys[2], p[2], kKeys[3], p[3],
-                                           kKeys[4], p[4]));
+                                           kKeys[1], p[1], kKeys[2], p[2], kKeys[3], p[3], kKeys[4],
+                                           p[4]));
                     }
     }
     {
@@ -723,11 +726,10 @@ void glow_once(Digest& d, const GlowCase& c, const GlowMode* mode, int seed) {
         void* s = mode->pixels ? static_cast<void*>(const_cast<Image*>(&src))
                                : static_cast<void*>(const_cast<float*>(src.px.data()));
         void* t = mode->pixels ? static_cast<void*>(&dst) : static_cast<void*>(dst.px.data());
-        ret = Glow(s, t, c.width, c.height, c.threshold, c.size, c.intensity, c.hue,
-                   c.saturation, c.useHLS, c.ringIntensity, c.ringWidth, c.rayLength,
-                   c.rayRegularity, mode->progress ? on_progress : nullptr,
-                   mode->interrupt ? on_interrupt : nullptr, mode->pixels ? on_read : nullptr,
-                   mode->pixels ? on_write : nullptr);
+        ret = Glow(s, t, c.width, c.height, c.threshold, c.size, c.intensity, c.hue, c.saturation,
+                   c.useHLS, c.ringIntensity, c.ringWidth, c.rayLength, c.rayRegularity,
+                   mode->progress ? on_progress : nullptr, mode->interrupt ? on_interrupt : nullptr,
+                   mode->pixels ? on_read : nullptr, mode->pixels ? on_write : nullptr);
     }
     d.i32(ret);
     d.i32(g_session.polls);
@@ -742,19 +744,19 @@ void glow() {
         // In place: the destination is the source.
         Image im = make_image(6, 6, 77, false);
         d.call();
-        d.i32(Glow(im.px.data(), im.px.data(), 6, 6, 0.75f, 1.0f, 1.0f, 45.0f, 1.0f, 1, 1.0f,
-                   1.0f, 1.0f, 0.5f));
+        d.i32(Glow(im.px.data(), im.px.data(), 6, 6, 0.75f, 1.0f, 1.0f, 45.0f, 1.0f, 1, 1.0f, 1.0f,
+                   1.0f, 0.5f));
         for (float v : im.px) d.f32(v);
         // Refused: null images, a negative side, a not-a-number size.
         d.call();
-        d.i32(Glow(nullptr, im.px.data(), 6, 6, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1, 1.0f, 1.0f,
+        d.i32(Glow(nullptr, im.px.data(), 6, 6, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1, 1.0f, 1.0f, 1.0f,
+                   0.0f));
+        d.call();
+        d.i32(Glow(im.px.data(), im.px.data(), -6, 6, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1, 1.0f, 1.0f,
                    1.0f, 0.0f));
         d.call();
-        d.i32(Glow(im.px.data(), im.px.data(), -6, 6, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1, 1.0f,
-                   1.0f, 1.0f, 0.0f));
-        d.call();
-        d.i32(Glow(im.px.data(), im.px.data(), 6, 6, 0.5f, from_bits(0x7FC00000u), 1.0f, 0.0f,
-                   1.0f, 1, 1.0f, 1.0f, 1.0f, 0.0f));
+        d.i32(Glow(im.px.data(), im.px.data(), 6, 6, 0.5f, from_bits(0x7FC00000u), 1.0f, 0.0f, 1.0f,
+                   1, 1.0f, 1.0f, 1.0f, 0.0f));
         for (float v : im.px) d.f32(v);
     }
     {
@@ -848,7 +850,8 @@ int main(int argc, char** argv) {
                 std::printf("- missing from %s: %s\n", path, l.c_str());
                 status = 1;
             } else if (*w != l) {
-                std::printf("- differs:\n    expected %s\n    got      %s\n", w->c_str(), l.c_str());
+                std::printf("- differs:\n    expected %s\n    got      %s\n", w->c_str(),
+                            l.c_str());
                 status = 1;
             }
         }
