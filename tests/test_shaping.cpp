@@ -274,6 +274,30 @@ TEST(Shaping, Normalize) {
     EXPECT_EQ(a, 1e-30f);
 }
 
+// A component passed twice is one float: every component is read before any
+// is written, so the length is that of the vector as given.
+TEST(Shaping, NormalizeSamePointerTwice) {
+    float a = 3;
+    Normalize2(&a, &a);
+    EXPECT_EQ(bits(a), bits(3.0f / std::sqrt(18.0f)));  // 0.7071...
+
+    // (a, a, b) with a = 2, b = 1: length 3.
+    float p = 2, q = 1;
+    Normalize3(&p, &p, &q);
+    EXPECT_EQ(p, 2.0f / 3.0f);
+    EXPECT_EQ(q, 1.0f / 3.0f);
+
+    float u = 1, v = 2;
+    Normalize3(&u, &v, &u);  // (1, 2, 1): length sqrt(6)
+    const float len6 = std::sqrt(6.0f);
+    EXPECT_EQ(bits(u), bits(1.0f / len6));
+    EXPECT_EQ(bits(v), bits(2.0f / len6));
+
+    float w = -5;
+    Normalize3(&w, &w, &w);
+    EXPECT_EQ(bits(w), bits(-5.0f / std::sqrt(75.0f)));
+}
+
 // ---------------------------------------------------------------------------
 // Bit-for-bit against the oracles over random inputs.
 
