@@ -17,10 +17,6 @@
 // canonical quiet NaN, bits 0x7FC00000, on every platform. Degenerate input
 // never fails: it has the fixed result given at each function.
 //
-// Not-a-number: every float that a function returns or writes and that is not
-// a number is the canonical quiet NaN 0x7FC00000 (sign clear, no payload), on
-// every platform, whatever NaNs its inputs carried.
-//
 // Threads: every function may be called from any number of threads at once.
 // The noise tables and the glow's ray tables are filled exactly once, at the
 // first call that needs them, even when first calls race.
@@ -208,10 +204,6 @@ KELRMA_API Text3DRGB SplineRGB(float x, int count, Text3DRGB* knots);
 // Colour-space conversions (hue in degrees)
 // ---------------------------------------------------------------------------
 // Inputs by value, results through references in the target model's order.
-// RGBtoHLS and RGBtoHSV take the largest channel by comparisons in channel
-// order (m = r; then for c = g, b: m = c if c > m or m is not a number), the
-// smallest likewise with <: a not-a-number channel is ignored unless all three
-// are, and a tie (such as -0 and +0) keeps the earlier channel.
 
 // Hue wraps (any value, also beyond 7.7e11 where the turn count leaves the int
 // range); lightness is limited to [0, 1]; s == 0 gives grey L. With
