@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev                         # the benchmarks (bench/)
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers
+  libmpfr-dev                              # the maths functions' accuracy test
 )
 
 missing=()
