@@ -371,6 +371,57 @@ TEST(Pow, SpecialValuesAsTheCLibrary) {
             << hex(c.x) << "^" << hex(c.y) << " gave " << hex(kel::pow(c.x, c.y));
 }
 
+TEST(GlowArguments, WhereTheHostLibraryRoundedTheOtherWay) {
+    // Every distinct argument of the glow's exp and pow, over the inputs of
+    // the glow's own tests, on which the host's maths library (glibc 2.36 on
+    // x86-64) returned the neighbour of the correctly rounded double: 118 of
+    // 143,123 calls, none of which changed a float the glow keeps. Ours gives
+    // MPFR's correctly rounded result on each.
+    const struct {
+        Fn f;
+        double x, y, correct;
+    } cases[] = {
+        {Fn::Exp, -0x1.1555e8ccb6f3bp+6, 0x0p+0, 0x1.f6464676e5f64p-101},
+        {Fn::Exp, -0x1.a8581a083b569p+4, 0x0p+0, 0x1.aad6efa5cfc1ep-39},
+        {Fn::Exp, -0x1.e67f47868f7c5p+6, 0x0p+0, 0x1.7279809cd21eap-176},
+        {Fn::Exp, -0x1.ee99c10a32f8fp+6, 0x0p+0, 0x1.86de72e51464fp-179},
+        {Fn::Pow, 0x1.011b9ap-3, 0x1.333334p+0, 0x1.538c836abefc1p-4},
+        {Fn::Pow, 0x1.07801ap-2, 0x1.333334p+0, 0x1.91b48b0f9c7e9p-3},
+        {Fn::Pow, 0x1.0b44e8p-5, 0x1.333334p+0, 0x1.0d94f0aa17d41p-6},
+        {Fn::Pow, 0x1.129f32p-2, 0x1.333334p+0, 0x1.a622be1fc680ap-3},
+        {Fn::Pow, 0x1.1b237ep-3, 0x1.333334p+0, 0x1.7d3575059bc12p-4},
+        {Fn::Pow, 0x1.20d2aap-3, 0x1.333334p+0, 0x1.86693038f5d76p-4},
+        {Fn::Pow, 0x1.28562ep-2, 0x1.333334p+0, 0x1.ce802e4beddeap-3},
+        {Fn::Pow, 0x1.2a4916p-2, 0x1.333334p+0, 0x1.d2272ea9e6d14p-3},
+        {Fn::Pow, 0x1.2e22ecp-2, 0x1.333334p+0, 0x1.d9625416ccd74p-3},
+        {Fn::Pow, 0x1.3bd53p-2, 0x1.333334p+0, 0x1.f3402769a83b6p-3},
+        {Fn::Pow, 0x1.4d3982p-3, 0x1.333334p+0, 0x1.cf7fa91f57ac1p-4},
+        {Fn::Pow, 0x1.522b2ap-4, 0x1.333334p+0, 0x1.9ab18de252e3dp-5},
+        {Fn::Pow, 0x1.55bec6p-3, 0x1.333334p+0, 0x1.ddc1be88d215cp-4},
+        {Fn::Pow, 0x1.6146c2p-3, 0x1.333334p+0, 0x1.f12a8630deaa2p-4},
+        {Fn::Pow, 0x1.648f16p-3, 0x1.333334p+0, 0x1.f6b6f3e9423abp-4},
+        {Fn::Pow, 0x1.76ccbap-3, 0x1.333334p+0, 0x1.0addab4017a5ap-3},
+        {Fn::Pow, 0x1.7c6252p-4, 0x1.333334p+0, 0x1.d8f5d9787b25dp-5},
+        {Fn::Pow, 0x1.7cbf28p-4, 0x1.333334p+0, 0x1.d98060ef869abp-5},
+        {Fn::Pow, 0x1.85ca4cp-3, 0x1.333334p+0, 0x1.17b99210cac25p-3},
+        {Fn::Pow, 0x1.9165e4p-5, 0x1.333334p+0, 0x1.b72dfd2f99de2p-6},
+        {Fn::Pow, 0x1.97ea5p-5, 0x1.333334p+0, 0x1.bfc015d10a82bp-6},
+        {Fn::Pow, 0x1.ac299ap-3, 0x1.333334p+0, 0x1.391624aca8594p-3},
+        {Fn::Pow, 0x1.c8c58cp-5, 0x1.333334p+0, 0x1.006ce31cc5e97p-5},
+        {Fn::Pow, 0x1.d7197p-3, 0x1.333334p+0, 0x1.5f218022ec557p-3},
+        {Fn::Pow, 0x1.ea6ac6p-4, 0x1.333334p+0, 0x1.40c790a5c428ep-4},
+        {Fn::Pow, 0x1.efc252p-3, 0x1.333334p+0, 0x1.754cf91057faep-3},
+        {Fn::Pow, 0x1.f91b76p-2, 0x1.333334p+0, 0x1.b687f2142c5d5p-2},
+        {Fn::Pow, 0x1.190c5ap+3, 0x1.333334p+0, 0x1.b2047235f6e4ep+3},
+    };
+    Reference ref;
+    for (auto const& c : cases) {
+        EXPECT_TRUE(same(ref.rounded(c.f, c.x, c.y), c.correct)) << "table entry " << hex(c.x);
+        EXPECT_TRUE(same(ours(c.f, c.x, c.y), c.correct))
+            << hex(c.x) << ", " << hex(c.y) << " gave " << hex(ours(c.f, c.x, c.y));
+    }
+}
+
 // ---------------------------------------------------------------- sin, cos
 
 TEST(SinCos, CorrectlyRoundedOnTheRayAngles) {
