@@ -310,6 +310,26 @@ TEST(Pow, CorrectlyRoundedOnGeneralArguments) {
     EXPECT_EQ(t.misrounded, 0) << t.report();
 }
 
+TEST(Pow, AccuratePathAloneCorrectlyRounded) {
+    // pow answers from its quicker evaluation unless that cannot prove the
+    // rounding; the accurate path it falls back on, on its own, over the
+    // kernel's and the ray tables' arguments. Measured: all correctly rounded.
+    Reference ref;
+    Draws d(10);
+    long misrounded = 0;
+    std::string first;
+    const double exponents[] = {kFloat1_2, kFloat0_06, 6.0, -2.5};
+    for (long i = 0; i < kSamples / 10; ++i) {
+        const double x = (i & 1) != 0 ? d.unit() : static_cast<double>(d.float_bits(1, kFloatMax));
+        const double y = exponents[i % 4];
+        const double got = kel::maths_detail::pow_accurate(x, y);
+        const double want = ref.rounded(Fn::Pow, x, y);
+        if (!same(got, want) && misrounded++ == 0)
+            first = hex(x) + "^" + hex(y) + " gave " + hex(got);
+    }
+    EXPECT_EQ(misrounded, 0) << first;
+}
+
 TEST(Pow, ExactAndHalfwayPowers) {
     // Powers that are doubles, or lie exactly halfway between two (which only
     // integer exponents can give): ties go to even, as the correctly rounded

@@ -139,6 +139,85 @@ inline DD log_dd(double x) {
     return add(add(s, u), l1p);
 }
 
+// A first, quicker x^y for x positive and finite and y finite, to within
+// |y| 2^-72 + 2^-74 relative: log_dd and exp_dd with everything beyond their
+// second-order terms in double. True when that is enough to prove the
+// rounding, that is when both ends of four times that error round to the same
+// double; that fails about once in 2^15 (results that near a rounding
+// boundary), for subnormal arguments and outside the normal range of
+// results, and the accurate path then answers.
+inline bool pow_fast(double x, double y, double& out) {
+    const std::uint64_t b = bits_of(x);
+    int e = static_cast<int>(b >> 52) - 1023;
+    if (e == -1023) return false;
+    double m = from_bits((b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    if (m >= 1.375) {
+        m *= 0.5;
+        e += 1;
+    }
+    const int i =
+        m < 1.0 ? static_cast<int>((m - 0.6875) * 256.0) : 80 + static_cast<int>((m - 1.0) * 128.0);
+    const LogRow& row = kLogTable[i];
+    const DD p = two_prod(m, row.invc);
+    const DD z = two_sum(p.hi - 1.0, p.lo);
+    // log(1 + z) = z - z^2/2 + z^3 (1/3 - z/4 + ... - z^7/10), |z| < 2^-7.
+    double c = -0.1;
+    c = c * z.hi + 0x1.c71c71c71c71cp-4;
+    c = c * z.hi - 0.125;
+    c = c * z.hi + 0x1.2492492492492p-3;
+    c = c * z.hi - 0x1.5555555555555p-3;
+    c = c * z.hi + 0x1.999999999999ap-3;
+    c = c * z.hi - 0.25;
+    c = c * z.hi + 0x1.5555555555555p-2;
+    const DD zz = two_prod(z.hi, z.hi);
+    const double ed = static_cast<double>(e);
+    const double small = zz.hi * z.hi * c - 0.5 * zz.lo - z.hi * z.lo + ed * -0x1.9ff0342543p-90;
+    DD l = add(two_sum(ed * 0x1.62e42fefa38p-1, row.logc_hi),
+               two_sum(ed * 0x1.ef35793c768p-45, row.logc_lo));
+    l = add(add(l, z), -0.5 * zz.hi);
+    l = add(l, small);
+    DD t = two_prod(y, l.hi);
+    t.lo += y * l.lo;
+    t = fast_two_sum(t.hi, t.lo);
+    if (!(t.hi < 709.0 && t.hi > -708.0)) return false;  // NaN too (a huge y)
+    // e^t = 2^(k/64) e^r as in exp_dd, e^r = 1 + r + r^2/2 + r^3 (1/6 + ... + r^5/8!).
+    const double tk = t.hi * 0x1.71547652b82fep+6;
+    const int k = static_cast<int>(tk < 0.0 ? tk - 0.5 : tk + 0.5);
+    const int j = ((k % 64) + 64) % 64;
+    const int me = (k - j) / 64;
+    const double kd = static_cast<double>(k);
+    const double a = t.hi - kd * 0x1.62e42fefap-7;
+    const DD r =
+        add(two_sum(a, -(kd * 0x1.cf79abc9ep-46)), two_sum(t.lo, -(kd * 0x1.d9cc01f98p-85)));
+    double q = 0x1.a01a01a01a01ap-16;  // 1/8!
+    q = q * r.hi + 0x1.a01a01a01a01ap-13;
+    q = q * r.hi + 0x1.6c16c16c16c17p-10;
+    q = q * r.hi + 0x1.1111111111111p-7;
+    q = q * r.hi + 0x1.5555555555555p-5;
+    q = q * r.hi + 0x1.5555555555555p-3;
+    const DD rr = two_prod(r.hi, r.hi);
+    const double low = r.lo + 0.5 * rr.lo + r.hi * r.lo + rr.hi * r.hi * q;
+    DD er = add(add(fast_two_sum(1.0, r.hi), 0.5 * rr.hi), low);
+    const DD v = mul(DD{kExp2Table[j][0], kExp2Table[j][1]}, er);
+    const double ay = y < 0.0 ? -y : y;
+    const double eps = (ay * 0x1p-70 + 0x1p-72) * v.hi;
+    const double down = v.hi + (v.lo - eps);
+    if (down != v.hi + (v.lo + eps)) return false;
+    out = down * pow2(me);  // normal, so exact
+    return true;
+}
+
+// x^y for x positive and finite and y finite, through log_dd and exp_dd.
+inline double pow_accurate(double x, double y) {
+    const DD l = log_dd(x);
+    const double est = y * l.hi;
+    if (est > 709.8) return kInf;
+    if (est < -745.2) return 0.0;
+    DD t = two_prod(y, l.hi);
+    t.lo += y * l.lo;
+    return exp_dd(fast_two_sum(t.hi, t.lo));
+}
+
 // 0 when y is not an integer, 1 when it is an odd one, 2 when an even one
 // (every double of magnitude 2^53 or more, and infinity, counts as even).
 KEL_ALWAYS_INLINE int integer_class(double y) {
@@ -342,13 +421,9 @@ inline double pow(double x, double y) {
             if (exact_power(ax, n, r)) return sign * r;
         }
     }
-    const DD l = log_dd(ax);
-    const double est = y * l.hi;
-    if (est > 709.8) return sign * kInf;
-    if (est < -745.2) return sign * 0.0;
-    DD t = two_prod(y, l.hi);
-    t.lo += y * l.lo;
-    return sign * exp_dd(fast_two_sum(t.hi, t.lo));
+    double quick;
+    if (pow_fast(ax, y, quick)) return sign * quick;
+    return sign * pow_accurate(ax, y);
 }
 
 // sin x, with an exact argument reduction for every finite x.
