@@ -70,7 +70,8 @@ void BM_HostSinCos(benchmark::State& s) {
 // One kernel build of side n (a 1920 x 1080 image with size 0.1 gives 109).
 void BM_GlowKernels(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    std::vector<float> gk(3 * static_cast<std::size_t>(n) * n), rk(gk.size());
+    std::vector<float> gk(3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n)),
+        rk(gk.size());
     for (auto _ : state) {
         kel::compute_glow_kernels(gk.data(), rk.data(), n, 40.0f, 0.5f, 0, 0.5f, 0.8f, 0.3f);
         benchmark::DoNotOptimize(gk.data());
