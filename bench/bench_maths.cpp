@@ -68,7 +68,7 @@ void BM_HostSinCos(benchmark::State& s) {
 }
 
 // One kernel build of side n (a 1920 x 1080 image with size 0.1 gives 109).
-void BM_GlowKernels(benchmark::State& state) {
+void BM_KernelBuild(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<float> gk(3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n)),
         rk(gk.size());
@@ -87,4 +87,4 @@ BENCHMARK(BM_MathsExp);
 BENCHMARK(BM_HostExp);
 BENCHMARK(BM_MathsSinCos);
 BENCHMARK(BM_HostSinCos);
-BENCHMARK(BM_GlowKernels)->Arg(109)->Arg(481)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelBuild)->Arg(109)->Arg(481)->Unit(benchmark::kMillisecond);
