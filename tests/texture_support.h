@@ -4,10 +4,10 @@
 
 #include <KELRmaShaders.h>
 
-#include <cstdint>
-#include <cstring>
 #include <iomanip>
 #include <ostream>
+
+#include "test_util.h"
 
 namespace kt {
 
@@ -18,11 +18,7 @@ constexpr Text3DRGB kGreen{0.0f, 1.0f, 0.0f};
 constexpr Text3DRGB kBlue{0.0f, 0.0f, 1.0f};
 constexpr Text3DRGB kYellow{1.0f, 1.0f, 0.0f};
 
-inline std::uint32_t bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+using kel_test::bits;
 
 // Same bits in every channel: tells -0 from 0 and matches NaN with itself.
 inline bool same_bits(Text3DRGB a, Text3DRGB b) {
