@@ -69,7 +69,7 @@ float oracle_fadeout(float a, float b, float c, float d) {
 // Compares bit patterns and reports the inputs; the oracle loops stop after
 // a few failures so that one wrong rounding point does not flood the log.
 void expect_same(float got, float want, std::initializer_list<float> inputs, int& failures) {
-    if (bits(got) == bits(want)) return;
+    if (bits(got) == kel_test::oracle_bits(want)) return;
     ++failures;
     std::ostringstream in;
     in << std::setprecision(9);
@@ -233,9 +233,9 @@ TEST(Shaping, MixReturnsItsEndsExactlyAndBlendsInBetween) {
         const Text3DRGB b{rnd(-2, 2), rnd(-2, 2), rnd(-2, 2)};
         const float t = rnd(-0.2f, 1.2f);
         const Text3DRGB c = MixRGB(a, b, t);
-        ASSERT_EQ(bits(c.r), bits(oracle_mix(a.r, b.r, t))) << t;
-        ASSERT_EQ(bits(c.g), bits(oracle_mix(a.g, b.g, t))) << t;
-        ASSERT_EQ(bits(c.b), bits(oracle_mix(a.b, b.b, t))) << t;
+        ASSERT_EQ(bits(c.r), kel_test::oracle_bits(oracle_mix(a.r, b.r, t))) << t;
+        ASSERT_EQ(bits(c.g), kel_test::oracle_bits(oracle_mix(a.g, b.g, t))) << t;
+        ASSERT_EQ(bits(c.b), kel_test::oracle_bits(oracle_mix(a.b, b.b, t))) << t;
     }
 }
 
