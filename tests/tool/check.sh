@@ -146,7 +146,7 @@ interrupt)
     # A glow of many seconds: every pixel a glow source under a kernel as
     # tall as the image. Short columns keep each one quick, so the first
     # report comes early and the poll after SIGINT soon.
-    "$tool" scene -W 2048 -H 256 --half -o "$work/big.exr" || fail "scene"
+    "$tool" scene -q -W 2048 -H 256 --half -o "$work/big.exr" || fail "scene -q"
     "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 2>"$work/stderr" &
     pid=$!
     # Wait for the first progress line: the filter is running.
