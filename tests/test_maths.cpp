@@ -395,7 +395,8 @@ TEST(GlowArguments, WhereTheHostLibraryRoundedTheOtherWay) {
     // Every distinct argument of the glow's exp and pow, over the inputs of
     // the glow's own tests, on which the host's maths library (glibc 2.36 on
     // x86-64) returned the neighbour of the correctly rounded double: 118 of
-    // 143,123 calls, none of which changed a float the glow keeps. Ours gives
+    // the 144,227 exp and pow calls (sin and cos, 48,896 calls, never
+    // differed), none of which changed a float the glow keeps. Ours gives
     // MPFR's correctly rounded result on each.
     const struct {
         Fn f;
