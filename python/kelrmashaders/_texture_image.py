@@ -1,0 +1,2 @@
+TEXTURES = ()
+def texture_image(*a, **k): raise NotImplementedError
