@@ -162,6 +162,12 @@ def texture_image(name, width, height, region=None, z=None, *, threads=None, **p
     the top row at y1, at depth z (the texture's own default region and z
     when left out). Alpha is 1. The pixels are the tool's flat render's
     (``--sphere`` is not offered here), whatever the thread count.
+
+    The library fills each noise table at its first use, from one generator
+    that the first glow reseeds, so the pixels equal the tool's when this
+    process's tables were filled as the tool's are: by the first noise call
+    of the process, before any glow (and for "vnoise", with value noise the
+    first noise called).
     """
     key = name.replace("_", "-") if isinstance(name, str) else name
     if key not in TEXTURES:
