@@ -22,6 +22,8 @@ template <class F, std::size_t N, std::size_t... I>
 py::object floats_impl(F f, std::array<py::handle, N> const& args,
                        std::array<char const*, N> const& names, py::handle threads,
                        std::index_sequence<I...>) {
+    std::array<float, N> plain;
+    if ((plain_float(args[I], plain[I]) && ...)) return numpy_scalar(f(plain[I]...));
     std::array<Operand, N> ops{make_operand(args[I], names[I], Kind::Float)...};
     std::array<Operand*, N> ptrs{&ops[I]...};
     using R = decltype(f(Always<I, float>{}...));

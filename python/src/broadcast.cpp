@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <sstream>
 #include <thread>
 
@@ -103,6 +104,55 @@ std::vector<Operand> split_points(py::handle points, char const* name, int n) {
     return axes;
 }
 
+bool plain_float(py::handle h, float& out) {
+    PyObject* o = h.ptr();
+    if (PyFloat_Check(o)) {
+        out = static_cast<float>(PyFloat_AS_DOUBLE(o));
+        return true;
+    }
+    if (PyLong_Check(o)) {
+        int overflow = 0;
+        long long const v = PyLong_AsLongLongAndOverflow(o, &overflow);
+        if (overflow || (v == -1 && PyErr_Occurred())) {
+            PyErr_Clear();
+            return false;
+        }
+        out = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+bool plain_int(py::handle h, int& out) {
+    PyObject* o = h.ptr();
+    if (!PyLong_Check(o)) return false;
+    int overflow = 0;
+    long long const v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (overflow || (v == -1 && PyErr_Occurred())) {
+        PyErr_Clear();
+        return false;
+    }
+    out = static_cast<int>(static_cast<std::uint32_t>(v));
+    return true;
+}
+
+namespace {
+// NumPy's scalar types, looked up once and kept for the process's life.
+py::handle numpy_type(char const* name) {
+    return py::object(py::module_::import("numpy").attr(name)).release();
+}
+}  // namespace
+
+py::object numpy_scalar(float v) {
+    static py::handle const type = numpy_type("float32");
+    return type(static_cast<double>(v));
+}
+
+py::object numpy_scalar(int v) {
+    static py::handle const type = numpy_type("int32");
+    return type(v);
+}
+
 int thread_count(py::handle threads) {
     if (threads.is_none()) return 0;
     if (!PyIndex_Check(threads.ptr())) throw py::type_error("threads: expected an integer or None");
@@ -144,8 +194,9 @@ std::vector<ssize> broadcast(std::vector<Operand*> const& ops) {
 
 void parallel_for(ssize total, int threads, std::function<void(ssize, ssize)> const& body) {
     if (total <= 0) return;
-    int n = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
-    n = std::max(1, n);
+    // hardware_concurrency reads a file each time: ask once.
+    static int const cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    int n = threads > 0 ? threads : cores;
     if (n == 1 || total < kParallelMinimum) {
         body(0, total);
         return;

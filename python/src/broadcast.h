@@ -74,6 +74,16 @@ Text3DRGB colour_value(py::handle obj, char const* name);
 // Raises ValueError for more pairs or a malformed one.
 std::vector<ColorCursor> colour_keys(py::handle keys, char const* name, std::size_t most);
 
+// Plain Python numbers (float, int, bool) take a short road past the arrays,
+// with the conversions NumPy would make: a float rounded to float32, an int
+// converted once, an integer parameter wrapped to 32 bits. False when the
+// object is anything else (the array road then takes it).
+bool plain_float(py::handle h, float& out);
+bool plain_int(py::handle h, int& out);
+// A NumPy scalar of the result's type, as a 0-d call returns.
+py::object numpy_scalar(float v);
+py::object numpy_scalar(int v);
+
 inline float read_float(char const* p) {
     float v;
     std::memcpy(&v, p, sizeof v);
@@ -122,7 +132,10 @@ py::object map(std::array<Operand*, N> ops, int channels, int threads, Kernel ke
                     p += index[std::size_t(d)] * ops[i]->strides[std::size_t(d)];
                 base[i] = p;
             }
-            Out* o = out + first * channels;
+            // Locals, so that the stores into the result cannot alias them and
+            // the loop keeps no state in memory across the calls it makes.
+            ssize const ch = channels;
+            Out* o = out + first * ch;
             ssize at = first;
             ssize const inner = dims > 0 ? shape[std::size_t(dims - 1)] : 1;
             std::array<ssize, N> step;
@@ -131,12 +144,12 @@ py::object map(std::array<Operand*, N> ops, int channels, int threads, Kernel ke
             while (at < last) {
                 ssize const start = dims > 0 ? index[std::size_t(dims - 1)] : 0;
                 ssize const run = std::min(inner - start, last - at);
-                std::array<char const*, N> p = base;
                 for (ssize k = 0; k < run; ++k) {
-                    kernel(p, o);
-                    o += channels;
-                    for (std::size_t i = 0; i < N; ++i) p[i] += step[i];
+                    std::array<char const*, N> p;
+                    for (std::size_t i = 0; i < N; ++i) p[i] = base[i] + k * step[i];
+                    kernel(p, o + k * ch);
                 }
+                o += run * ch;
                 at += run;
                 if (at >= last) break;
                 // Carry into the outer axes and recompute the row's start.

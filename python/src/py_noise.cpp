@@ -10,6 +10,10 @@ using namespace pybind11::literals;
 template <float (*F)(int, float, float, float)>
 py::object noise(py::handle dimension, py::handle x, py::handle y, py::handle z,
                  py::handle threads) {
+    int d0;
+    float x0, y0, z0;
+    if (plain_int(dimension, d0) && plain_float(x, x0) && plain_float(y, y0) && plain_float(z, z0))
+        return numpy_scalar(F(d0, x0, y0, z0));
     std::array<Operand, 3> xyz = points(x, y, z);
     Operand d = make_operand(dimension, "dimension", Kind::Int);
     return map<float>(std::array<Operand*, 4>{&d, &xyz[0], &xyz[1], &xyz[2]}, 1,
