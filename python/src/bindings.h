@@ -23,7 +23,10 @@ py::object floats_impl(F f, std::array<py::handle, N> const& args,
                        std::array<char const*, N> const& names, py::handle threads,
                        std::index_sequence<I...>) {
     std::array<float, N> plain;
-    if ((plain_float(args[I], plain[I]) && ...)) return numpy_scalar(f(plain[I]...));
+    if ((plain_float(args[I], plain[I]) && ...)) {
+        (void)thread_count(threads);  // still checked
+        return numpy_scalar(f(plain[I]...));
+    }
     std::array<Operand, N> ops{make_operand(args[I], names[I], Kind::Float)...};
     std::array<Operand*, N> ptrs{&ops[I]...};
     using R = decltype(f(Always<I, float>{}...));

@@ -12,7 +12,8 @@ py::object noise(py::handle dimension, py::handle x, py::handle y, py::handle z,
                  py::handle threads) {
     int d0;
     float x0, y0, z0;
-    if (plain_int(dimension, d0) && plain_float(x, x0) && plain_float(y, y0) && plain_float(z, z0))
+    if (plain_int(dimension, d0) && plain_float(x, x0) && plain_float(y, y0) &&
+        plain_float(z, z0) && thread_count(threads) >= 0)
         return numpy_scalar(F(d0, x0, y0, z0));
     std::array<Operand, 3> xyz = points(x, y, z);
     Operand d = make_operand(dimension, "dimension", Kind::Int);
@@ -26,6 +27,12 @@ py::object noise(py::handle dimension, py::handle x, py::handle y, py::handle z,
 template <float (*F)(int, float, float, float, float, float, float)>
 py::object fractal(py::handle dimension, py::handle x, py::handle y, py::handle z,
                    py::handle octaves, py::handle lacunarity, py::handle gain, py::handle threads) {
+    int d0;
+    float x0, y0, z0, o0, l0, g0;
+    if (plain_int(dimension, d0) && plain_float(x, x0) && plain_float(y, y0) &&
+        plain_float(z, z0) && plain_float(octaves, o0) && plain_float(lacunarity, l0) &&
+        plain_float(gain, g0) && thread_count(threads) >= 0)
+        return numpy_scalar(F(d0, x0, y0, z0, o0, l0, g0));
     std::array<Operand, 3> xyz = points(x, y, z);
     Operand d = make_operand(dimension, "dimension", Kind::Int);
     Operand oc = make_operand(octaves, "octaves", Kind::Float);

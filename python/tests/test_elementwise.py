@@ -228,3 +228,27 @@ def test_large_parallel_call_matches_scalar_export_everywhere():
     got = k.gnoise(3, pts)
     want = np.array([C["GNoise"](3, *map(float, p)) for p in pts], dtype=np.float32)
     assert np.array_equal(bits(got), bits(want))
+
+
+PLAIN = [n for n, (gens, fixed, _) in CASES.items() if colours not in gens]
+
+
+@pytest.mark.parametrize("name", PLAIN)
+def test_plain_numbers_give_the_array_result(name):
+    # Python floats and ints take a shorter road than arrays: same bits.
+    args = make_args(name, seed=5)
+    fixed = CASES[name][1]
+    f = getattr(k, name)
+    full = np.broadcast_arrays(*args)
+    want = f(*args, **fixed)
+    for index in list(np.ndindex(SHAPE))[::37]:
+        plain = [int(a[index]) if a.dtype.kind == "i" else float(a[index]) for a in full]
+        got = f(*plain, **fixed)
+        assert np.array_equal(bits(np.asarray(got)), bits(want[index])), (index, plain)
+
+
+def test_plain_integers_convert_as_numpy_does():
+    for v in (2**40 + 1, -(2**31) - 3, 16777217, True):
+        assert bits(np.asarray(k.mod(v, 7.0))) == bits(k.mod(np.array(v), 7.0))
+    # An integer parameter wraps to 32 bits as NumPy's cast does.
+    assert k.gnoise(2**32 + 3, 0.3, 0.6, 0.9) == k.gnoise(np.int64(2**32 + 3), 0.3, 0.6, 0.9)
