@@ -5,7 +5,7 @@ scalar calls: 4 M random points through gnoise and fbm.
         --loop build/ci/python/kelrma_py_loop --pin 9
 
 --pin runs the single-thread figures (the C++ loop, threads=1, the Python
-loop) on that core; the all-cores figure then runs on every core the process
+loop) on that core, the C++ loop and the array call taking turns; the all-cores figure then runs on every core the process
 was allowed at the start. Prints a Markdown table of medians.
 """
 
@@ -47,14 +47,6 @@ def main():
     # The tables are filled once per process; not part of any figure.
     k.gnoise(3, 0.5, 0.5, 0.5)
 
-    with tempfile.NamedTemporaryFile(suffix=".f32") as f:
-        pts.tofile(f.name)
-        if a.pin is not None:
-            os.sched_setaffinity(0, {a.pin})
-        out = subprocess.run([a.loop, f.name, str(a.octaves), str(a.repeats)], check=True,
-                             capture_output=True, text=True).stdout
-    cpp = {line.split()[0]: float(line.split()[1]) for line in out.splitlines()}
-
     calls = {
         "gnoise": lambda p, **t: k.gnoise(3, p, **t),
         "fbm": lambda p, **t: k.fbm(3, p, octaves=a.octaves, lacunarity=2.0, gain=0.5, **t),
@@ -64,11 +56,29 @@ def main():
         "fbm": lambda x, y, z: k.fbm(3, x, y, z, a.octaves, 2.0, 0.5),
     }
     few = pts[: a.python_points].tolist()
+    if a.pin is not None:
+        os.sched_setaffinity(0, {a.pin})
+    # The C++ loop and the array call take turns, so that a change in the
+    # machine's load falls on both alike.
+    cpp_runs = {name: [] for name in calls}
+    array_runs = {name: [] for name in calls}
+    with tempfile.NamedTemporaryFile(suffix=".f32") as f:
+        pts.tofile(f.name)
+        for _ in range(a.repeats):
+            out = subprocess.run([a.loop, f.name, str(a.octaves), "1"], check=True,
+                                 capture_output=True, text=True).stdout
+            for line in out.splitlines():
+                name, value = line.split()
+                if name in cpp_runs:
+                    cpp_runs[name].append(float(value))
+            for name in calls:
+                array_runs[name].append(
+                    median_ns(lambda: calls[name](pts, threads=1), a.points, 1))
     rows = {}
     for name in calls:
-        one = median_ns(lambda: calls[name](pts, threads=1), a.points, a.repeats)
         loop = median_ns(lambda: [scalar[name](*p) for p in few], len(few), max(3, a.repeats // 2))
-        rows[name] = [cpp[name], one, loop]
+        rows[name] = [statistics.median(cpp_runs[name]), statistics.median(array_runs[name]),
+                      loop]
     os.sched_setaffinity(0, allowed)
     cores = len(allowed)
     for name in calls:

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KELRmaShaders.h"
@@ -98,6 +99,15 @@ inline Text3DRGB read_rgb(char const* p, ssize cs) {
     return {read_float(p), read_float(p + cs), read_float(p + 2 * cs)};
 }
 
+// The element pointers k steps along the innermost axis, formed as values
+// so that they stay in registers.
+template <std::size_t N, std::size_t... I>
+inline std::array<char const*, N> offsets(std::array<char const*, N> const& base,
+                                          std::array<ssize, N> const& step, ssize k,
+                                          std::index_sequence<I...>) {
+    return {base[I] + k * step[I]...};
+}
+
 // Calls kernel(pointers, out) for every element of the broadcast shape, where
 // pointers[i] addresses operand i's element and out the element's Out values
 // (channels of them, contiguous). Returns a C-contiguous array of the
@@ -144,11 +154,8 @@ py::object map(std::array<Operand*, N> ops, int channels, int threads, Kernel ke
             while (at < last) {
                 ssize const start = dims > 0 ? index[std::size_t(dims - 1)] : 0;
                 ssize const run = std::min(inner - start, last - at);
-                for (ssize k = 0; k < run; ++k) {
-                    std::array<char const*, N> p;
-                    for (std::size_t i = 0; i < N; ++i) p[i] = base[i] + k * step[i];
-                    kernel(p, o + k * ch);
-                }
+                for (ssize k = 0; k < run; ++k)
+                    kernel(offsets(base, step, k, std::make_index_sequence<N>()), o + k * ch);
                 o += run * ch;
                 at += run;
                 if (at >= last) break;
