@@ -10,6 +10,8 @@ packages=(
   libbenchmark-dev                         # the benchmarks (bench/)
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers
+  python3-dev python3-numpy python3-pybind11 python3-pytest  # the Python module and its tests
+  python3-imageio                          # the Python example writes its PNG with it
 )
 
 missing=()
