@@ -2,8 +2,10 @@
 // no user data, so each call's Python state lives in a thread-local context:
 // two glows on two threads each see only their own.
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 #include "bindings.h"
 
@@ -27,6 +29,8 @@ struct GlowContext {
     // cost a GIL round trip.
     bool main_thread = false;
     bool stop = false;  // sticky: every later poll answers "stop" too
+    // Any poll at all: a glow the library refuses polls never.
+    bool polled = false;
     Clock::time_point last_poll;
     // The Python error to raise when the glow returns, owned.
     PyObject* type = nullptr;
@@ -80,6 +84,7 @@ void on_progress(char const* const format, ...) {
 int on_interrupt() {
     GlowContext* c = current;
     if (!c) return 0;
+    c->polled = true;
     if (c->stop) return 1;
     if (!c->main_thread) return 0;
     Clock::time_point const now = Clock::now();
@@ -158,7 +163,6 @@ py::object glow(py::object image, float threshold, float size, float intensity, 
     // (and needed no conversion): the library filters in place.
     float* source = src.mutable_data();
     float* destination = dst.mutable_data();
-    bool stopped = false;
     {
         Scope scope(&context);
         py::gil_scoped_release unlocked;
@@ -167,7 +171,7 @@ py::object glow(py::object image, float threshold, float size, float intensity, 
                  size, intensity, hue, saturation, use_hls, ring_intensity, ring_width, ray_length,
                  ray_regularity, reports ? &on_progress : nullptr, &on_interrupt, nullptr, nullptr);
         } catch (Stopped const&) {
-            stopped = true;
+            context.polled = true;
         }
     }
     if (context.bar_drawn) py::module_::import("sys").attr("stderr").attr("write")("\n");
@@ -175,7 +179,16 @@ py::object glow(py::object image, float threshold, float size, float intensity, 
         PyErr_Restore(context.type, context.value, context.traceback);
         throw py::error_already_set();
     }
-    (void)stopped;
+    // The library refuses some calls and writes nothing; returning the
+    // untouched array would pass that off as a result.
+    if (!context.polled && width > 0 && height > 0) {
+        double const side = static_cast<double>(std::min(width, height));
+        if (std::isnan(size) || side * static_cast<double>(size) <= -2.0)
+            throw py::value_error(
+                "size: the glow refuses a size that is not a number or makes "
+                "the kernel side below 1");
+        throw std::bad_alloc();  // the image or its buffers are beyond the library's limits
+    }
     return std::move(dst);
 }
 
@@ -205,8 +218,11 @@ four-armed star. The defaults are the preview tool's.
 
 progress: a callable receiving the percentage done (a float), or True for a bar on stderr.
 An exception raised by the callable stops the glow and propagates. Ctrl-C during the glow
-stops the filter at its next poll and raises KeyboardInterrupt; out= then holds what the
-filter wrote up to there. The GIL is released while the filter runs; glows on several
+(on the main thread, where Python handles signals) stops the filter at its next poll and
+raises KeyboardInterrupt; out= then holds what the filter wrote up to there. A call the
+library refuses raises instead of returning an unwritten array: ValueError for a size that
+is not a number or makes the kernel side below 1, MemoryError when the image (above
+357913941 pixels) or its buffers are beyond the library's limits. The GIL is released while the filter runs; glows on several
 threads at once each get only their own progress calls.)");
 }
 

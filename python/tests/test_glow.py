@@ -237,3 +237,27 @@ def test_glow_from_a_progress_callable_keeps_its_own_reports():
     k.glow(scene(20, 80), progress=progress)
     assert inner and inner[-1] == 100.0
     assert outer[-1] == 100.0 and len(outer) > 2
+
+
+@pytest.mark.parametrize("size", [float("nan"), -5.0])
+def test_refused_glow_raises_and_writes_nothing(size):
+    img = scene(12, 16)
+    out = np.full_like(img, 0.25)
+    with pytest.raises(ValueError, match="size"):
+        k.glow(img, size=size, out=out)
+    assert (out == 0.25).all()
+    # The library agrees: it leaves its destination alone too.
+    assert (cpp_glow_into(img, (1.0, size) + SETTINGS[0][2:], 0.25) == 0.25).all()
+
+
+def cpp_glow_into(img, settings, fill):
+    src = np.ascontiguousarray(img, dtype=np.float32).copy()
+    dst = np.full_like(src, fill)
+    h, w = src.shape[:2]
+    C["GlowArrays"](src.ctypes.data_as(PF), dst.ctypes.data_as(PF), w, h, *settings)
+    return dst
+
+
+def test_empty_images_are_normal_calls():
+    for shape in [(0, 7, 4), (5, 0, 4), (0, 0, 4)]:
+        assert k.glow(np.zeros(shape, np.float32)).shape == shape
