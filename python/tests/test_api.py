@@ -2,9 +2,12 @@
 and described by the stubs with the same parameters."""
 
 import ast
+import importlib.util
 import inspect
 import os
 import re
+
+import pytest
 
 import kelrmashaders as k
 
@@ -68,3 +71,16 @@ def test_every_export_is_there_documented_and_stubbed():
 def test_marker_and_wood():
     assert k.norvane_zorb_internal_kelrma_shaders() == 1
     assert k.wood(1.0, 2.0, 3.0, 4, "anything") == 0
+
+
+def test_example_script_writes_its_image(tmp_path):
+    imageio = pytest.importorskip("imageio", reason="the example writes PNGs with imageio")
+    path = os.path.join(os.path.dirname(__file__), "..", "examples", "marble_glow.py")
+    spec = importlib.util.spec_from_file_location("marble_glow", path)
+    example = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(example)
+    out = tmp_path / "m.png"
+    example.main(str(out), width=96, height=64)
+    picture = imageio.imread(str(out))
+    assert picture.shape == (64, 96, 4)
+    assert picture[..., :3].std() > 10  # marble and veins, not a flat fill
