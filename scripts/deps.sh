@@ -24,6 +24,8 @@ all=(
   clang libclang-rt-14-dev                 # fuzzing and sanitizers
   clang-format                             # the format check
   libmpfr-dev                              # the maths functions' accuracy test
+  python3-dev python3-numpy python3-pybind11 python3-pytest  # the Python module and its tests
+  python3-imageio                          # the Python example writes its PNG with it
 )
 
 case "${1:-all}" in
