@@ -10,7 +10,11 @@ packages=(
   libbenchmark-dev                         # the benchmarks (bench/)
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers
+  emscripten nodejs                        # the web playground (web/, scripts/playground.sh)
+  chromium                                 # the playground's browser tests (web/tests/)
 )
+# npm drives the browser tests; some Node packages bring their own.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,12 @@ const ready = createKelrma(where);
 let flag = null;
 let polls = 0;
 let pollsAfterCancel = 0;
+// When the flag was first seen, and the longest time between two polls (one
+// column's work), on the clock the page shares (timeOrigin + now).
+let seenAt = null;
+let lastPoll = 0;
+let longestColumnMs = 0;
+const clock = () => performance.timeOrigin + performance.now();
 
 onmessage = async (event) => {
   const msg = event.data;
@@ -29,15 +35,23 @@ onmessage = async (event) => {
   flag = msg.flag ? new Int32Array(msg.flag) : null;
   polls = 0;
   pollsAfterCancel = 0;
+  seenAt = null;
+  longestColumnMs = 0;
   let lastPercent = 0;
   m.onGlowProgress = (percent) => {
     lastPercent = percent;
     postMessage({ type: 'progress', job: msg.job, percent });
   };
   m.pollGlowInterrupt = () => {
+    const now = clock();
+    if (polls > 0) longestColumnMs = Math.max(longestColumnMs, now - lastPoll);
+    lastPoll = now;
     ++polls;
     const stop = flag !== null && Atomics.load(flag, 0) !== 0;
-    if (stop) ++pollsAfterCancel;
+    if (stop) {
+      ++pollsAfterCancel;
+      if (seenAt === null) seenAt = now;
+    }
     return stop;
   };
   const n = width * height * 4;
@@ -47,9 +61,10 @@ onmessage = async (event) => {
   m._kw_glow(p, width, height, g.threshold, g.size, g.intensity, g.hue, g.saturation,
     g.hls ? 1 : 0, g.ringIntensity, g.ringWidth, g.rayLength, g.rayRegularity);
   const ms = performance.now() - t0;
+  const stoppedAt = clock();
   const cancelled = flag !== null && Atomics.load(flag, 0) !== 0;
   const data = m.HEAPF32.slice(p >> 2, (p >> 2) + n);
   m._free(p);
   postMessage({ type: 'glow', job: msg.job, width, height, cancelled, polls, pollsAfterCancel,
-    lastPercent, ms, data }, [data.buffer]);
+    lastPercent, ms, seenAt, stoppedAt, longestColumnMs, data }, [data.buffer]);
 };

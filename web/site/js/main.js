@@ -515,7 +515,8 @@ function onGlowMessage(msg) {
   $('cancel').disabled = true;
   hook.glow = { cancelled: msg.cancelled, polls: msg.polls, pollsAfterCancel: msg.pollsAfterCancel,
     lastPercent: msg.lastPercent, ms: msg.ms, width: msg.width, height: msg.height,
-    stopMs: run.cancelAt === null ? null : performance.now() - run.cancelAt };
+    cancelAt: run.cancelAt, seenAt: msg.seenAt, stoppedAt: msg.stoppedAt,
+    longestColumnMs: msg.longestColumnMs };
   if (glowPending) {
     glowPending = false;
     runGlow();
@@ -540,7 +541,7 @@ function cancelByRestart() {
   const run = glowRunning;
   glowRunning = null;
   $('cancel').disabled = true;
-  hook.glow = { cancelled: true, byRestart: true, stopMs: 0, lastPercent: $('progress').value };
+  hook.glow = { cancelled: true, byRestart: true, lastPercent: $('progress').value };
   if (glowPending) {
     glowPending = false;
     runGlow();
@@ -553,7 +554,7 @@ function cancelByRestart() {
 
 function cancelGlow() {
   if (!glowRunning) return;
-  glowRunning.cancelAt = performance.now();
+  glowRunning.cancelAt = performance.timeOrigin + performance.now();
   if (shared) Atomics.store(glowRunning.flag, 0, 1);
   else cancelByRestart();
 }
