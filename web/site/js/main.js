@@ -324,6 +324,18 @@ function buildGlowControls() {
       scheduleGlow();
     }));
   }
+  const sceneSize = (key, label) => numberControl({ key, label, kind: 'int', min: 8,
+    max: MAX_VIEW_SIDE, lo: 64, hi: 1920, step: 1 }, String(g[key]), (text) => {
+    g[key] = Number(text);
+    if (g.source === 'scene') {
+      setBusy(true);
+      useScene();
+    } else {
+      saveUrl();
+    }
+  });
+  $('scene-size').replaceChildren(sceneSize('sceneWidth', 'scene width'),
+    sceneSize('sceneHeight', 'scene height'));
   const hls = el('input', { type: 'checkbox', checked: g.hls });
   hls.dataset.key = 'hls';
   hls.addEventListener('change', () => { g.hls = hls.checked; scheduleGlow(); });
@@ -384,6 +396,7 @@ async function renderTexture() {
   canvas.width = s.width;
   canvas.height = s.height;
   ctx.putImageData(toImageData(full.data, s.width, s.height, { linear }), 0, 0);
+  fitCanvas();
   hook.renders += 1;
   hook.last = { kind: 'texture', width: s.width, height: s.height, data: full.data, ms: full.ms,
     state: s };
@@ -393,6 +406,18 @@ async function renderTexture() {
   setBusy(false);
 }
 
+// Shown as large as the view allows: small images are scaled up (pixelated),
+// large ones down.
+function fitCanvas() {
+  const box = $('view');
+  const maxW = Math.max(64, box.clientWidth);
+  const maxH = Math.max(64, window.innerHeight - 230);
+  const k = Math.min(maxW / canvas.width, maxH / canvas.height, canvas.width < 256 ? 8 : 2);
+  canvas.style.width = `${Math.floor(canvas.width * k)}px`;
+  canvas.style.height = `${Math.floor(canvas.height * k)}px`;
+}
+window.addEventListener('resize', fitCanvas);
+
 function drawScaled(img, width, height) {
   const tmp = new OffscreenCanvas(img.width, img.height);
   tmp.getContext('2d').putImageData(img, 0, 0);
@@ -400,6 +425,7 @@ function drawScaled(img, width, height) {
   canvas.height = height;
   ctx.imageSmoothingEnabled = false;
   ctx.drawImage(tmp, 0, 0, width, height);
+  fitCanvas();
 }
 
 // Dragging pans the region, the wheel zooms about the pointer.
@@ -566,6 +592,7 @@ function showGlow() {
   canvas.height = img.height;
   ctx.putImageData(toImageData(img.data, img.width, img.height,
     { scale: 2 ** Number(state.glow.exposure) }), 0, 0);
+  fitCanvas();
 }
 
 async function useScene() {
