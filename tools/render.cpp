@@ -9,7 +9,6 @@
 
 namespace kelrma_tool {
 
-
 Image render(Texture const& texture, RenderSettings const& settings) {
     Image image(settings.width, settings.height);
     image.transfer = view_transfer(texture, settings);

@@ -64,48 +64,50 @@ public:
         float const* p = p_;
         int const dim = whole(p[0]);
         switch (id_) {
-        case kChessboard:
-            return Chessboard(x, y, p[0], p[1], p[2], p[3], p[4], p[5], rgb(p + 6), rgb(p + 9),
-                              p[21], rgb(p + 12), p[22], rgb(p + 15), p[23], rgb(p + 18), p[24]);
-        case kMarble: {
-            unsigned char const t = static_cast<unsigned char>(whole(p[4]));
-            float const* k = p + 6;
-            return MarbleShader(dim, x, y, z, t, p[1], p[2], p[3], p[5], rgb(k), k[3], rgb(k + 4),
-                                k[7], rgb(k + 8), k[11], rgb(k + 12), k[15], rgb(k + 16), k[19]);
-        }
-        case kRock:
-            return Rock(dim, x, y, z, static_cast<unsigned char>(whole(p[4])), p[1], p[2], p[3],
-                        p[5], rgb(p + 6), rgb(p + 9));
-        case kVeins: {
-            float const* k = p + 8;
-            return VeinPattern(dim, static_cast<KELDirectionText3D>(whole(p[6])), x, y, z,
-                               whole(p[4]), p[7], p[1], p[2], p[3], p[5], rgb(k), k[3],
-                               rgb(k + 4), k[7], rgb(k + 8), k[11], rgb(k + 12), k[15],
-                               rgb(k + 16), k[19]);
-        }
-        case kVeinsAlternate: {
-            float const* v = p + 11;
-            return VeinAlternateColorPattern(
-                dim, static_cast<KELDirectionText3D>(whole(p[6])), x, y, z, whole(p[4]), p[7],
-                p[1], p[2], p[3], p[5], rgb(p + 8), 0.0f, rgb(v), v[3], rgb(v + 4), v[7],
-                rgb(v + 8), v[11], rgb(v + 12), v[15]);
-        }
-        case kVNoise: {
-            float const v = NormalizeVNoise(dim, x, y, z);
-            return {v, v, v};
-        }
-        case kGNoise: {
-            float const v = NormalizeGNoise(dim, x, y, z);
-            return {v, v, v};
-        }
-        case kFbm: {
-            float const v = Fbm(dim, x, y, z, p[1], p[2], p[3]);
-            return {v, v, v};
-        }
-        default: {
-            float const v = Turbulence(dim, x, y, z, p[1], p[2], p[3]);
-            return {v, v, v};
-        }
+            case kChessboard:
+                return Chessboard(x, y, p[0], p[1], p[2], p[3], p[4], p[5], rgb(p + 6), rgb(p + 9),
+                                  p[21], rgb(p + 12), p[22], rgb(p + 15), p[23], rgb(p + 18),
+                                  p[24]);
+            case kMarble: {
+                unsigned char const t = static_cast<unsigned char>(whole(p[4]));
+                float const* k = p + 6;
+                return MarbleShader(dim, x, y, z, t, p[1], p[2], p[3], p[5], rgb(k), k[3],
+                                    rgb(k + 4), k[7], rgb(k + 8), k[11], rgb(k + 12), k[15],
+                                    rgb(k + 16), k[19]);
+            }
+            case kRock:
+                return Rock(dim, x, y, z, static_cast<unsigned char>(whole(p[4])), p[1], p[2], p[3],
+                            p[5], rgb(p + 6), rgb(p + 9));
+            case kVeins: {
+                float const* k = p + 8;
+                return VeinPattern(dim, static_cast<KELDirectionText3D>(whole(p[6])), x, y, z,
+                                   whole(p[4]), p[7], p[1], p[2], p[3], p[5], rgb(k), k[3],
+                                   rgb(k + 4), k[7], rgb(k + 8), k[11], rgb(k + 12), k[15],
+                                   rgb(k + 16), k[19]);
+            }
+            case kVeinsAlternate: {
+                float const* v = p + 11;
+                return VeinAlternateColorPattern(dim, static_cast<KELDirectionText3D>(whole(p[6])),
+                                                 x, y, z, whole(p[4]), p[7], p[1], p[2], p[3], p[5],
+                                                 rgb(p + 8), 0.0f, rgb(v), v[3], rgb(v + 4), v[7],
+                                                 rgb(v + 8), v[11], rgb(v + 12), v[15]);
+            }
+            case kVNoise: {
+                float const v = NormalizeVNoise(dim, x, y, z);
+                return {v, v, v};
+            }
+            case kGNoise: {
+                float const v = NormalizeGNoise(dim, x, y, z);
+                return {v, v, v};
+            }
+            case kFbm: {
+                float const v = Fbm(dim, x, y, z, p[1], p[2], p[3]);
+                return {v, v, v};
+            }
+            default: {
+                float const v = Turbulence(dim, x, y, z, p[1], p[2], p[3]);
+                return {v, v, v};
+            }
         }
     }
     bool planar() const override { return id_ == kChessboard; }
@@ -142,8 +144,8 @@ extern "C" {
 // Rows [first, first + count) of a texture view into out (RGBA floats).
 // Returns 0, or -1 for an unknown texture or a bad view.
 EMSCRIPTEN_KEEPALIVE int kw_render(int texture, float const* params, int width, int height,
-                                   double x0, double y0, double x1, double y1, float z,
-                                   int sphere, int first, int count, float* out) {
+                                   double x0, double y0, double x1, double y1, float z, int sphere,
+                                   int first, int count, float* out) {
     if (texture < 0 || texture >= kTextureCount || !params || !out) return -1;
     if (width < 1 || height < 1 || first < 0 || count < 0 || first > height - count) return -1;
     View view;
@@ -173,9 +175,9 @@ EMSCRIPTEN_KEEPALIVE int kw_scene(int width, int height, float* out) {
 // The glow in place over an RGBA float array, as `kelrma glow` runs it: with
 // the progress and interrupt callbacks, which reach the worker's
 // Module.onGlowProgress and Module.pollGlowInterrupt.
-EMSCRIPTEN_KEEPALIVE int kw_glow(float* pixels, int width, int height, float threshold,
-                                 float size, float intensity, float hue, float saturation,
-                                 int useHLS, float ringIntensity, float ringWidth, float rayLength,
+EMSCRIPTEN_KEEPALIVE int kw_glow(float* pixels, int width, int height, float threshold, float size,
+                                 float intensity, float hue, float saturation, int useHLS,
+                                 float ringIntensity, float ringWidth, float rayLength,
                                  float rayRegularity) {
     return Glow(static_cast<void*>(pixels), static_cast<void*>(pixels), width, height, threshold,
                 size, intensity, hue, saturation, useHLS, ringIntensity, ringWidth, rayLength,

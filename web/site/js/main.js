@@ -65,6 +65,7 @@ const hook = {
   firstImageMs: null,
   firstPreviewMs: null,
   renders: 0,
+  previews: 0,
   last: null,  // { kind: 'texture' | 'glow', width, height, data, ms, state }
   glow: null,  // the last glow's report from its worker
   busy: false,
@@ -367,6 +368,7 @@ function scheduleRender() {
 }
 
 async function renderTexture() {
+  const started = performance.now();
   const s = JSON.parse(JSON.stringify(state.tex));
   const t = T.byName(s.texture);
   let params;
@@ -388,6 +390,7 @@ async function renderTexture() {
     const low = await pool.render({ ...base, width: w, height: h });
     if (!low) return;  // replaced by a later change
     drawScaled(toImageData(low.data, w, h, { linear }), s.width, s.height);
+    hook.previews += 1;
     if (hook.firstPreviewMs === null) hook.firstPreviewMs = performance.now() - loadStart;
   }
   const full = await pool.render({ ...base, width: s.width, height: s.height });
@@ -399,7 +402,7 @@ async function renderTexture() {
   fitCanvas();
   hook.renders += 1;
   hook.last = { kind: 'texture', width: s.width, height: s.height, data: full.data, ms: full.ms,
-    state: s };
+    shownMs: performance.now() - started, state: s };
   if (hook.firstImageMs === null) hook.firstImageMs = performance.now() - loadStart;
   $('status').textContent = `${s.width} × ${s.height} in ${full.ms.toFixed(0)} ms on ` +
     `${pool.size} worker${pool.size > 1 ? 's' : ''}`;
