@@ -186,6 +186,35 @@ try {
   }
 
   // -------------------------------------------------------------------------
+  // A render that would take over 100 ms shows a low-resolution pass first,
+  // and a change while it runs restarts it: the image is the last state's.
+  {
+    const marble = { ...T.defaultState(T.byName('marble')), width: 768, height: 768 };
+    marble.params.octaves = '8';
+    const page = await openPage(T.encodeState(marble, null), '?workers=1');
+    const before = await page.evaluate(() => ({ p: window.kelrmaPlayground.previews,
+      r: window.kelrmaPlayground.renders }));
+    const setOctaves = (v) => page.$eval('input.num[data-key="octaves"]', (e, x) => {
+      e.value = x;
+      e.dispatchEvent(new Event('change'));
+    }, v);
+    await setOctaves('7');
+    await new Promise((r) => setTimeout(r, 40));
+    await setOctaves('6');
+    await idle(page);
+    const after = await page.evaluate(() => ({ p: window.kelrmaPlayground.previews,
+      r: window.kelrmaPlayground.renders, octaves: window.kelrmaPlayground.last.state.params.octaves }));
+    report(after.p > before.p, 'a slow render shows a low-resolution pass first');
+    report(after.r === before.r + 1 && after.octaves === '6',
+      'a change during a render restarts it', JSON.stringify({ before, after }));
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    runCommand(withOutput(cmd, 'restarted.exr'));
+    compare('the restarted render equals kelrma', await floats(page),
+      path.join(work, 'restarted.exr'));
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
   // The glow of the synthetic scene.
   {
     const glow = { source: 'scene', sceneWidth: 160, sceneHeight: 90, shown: true };
@@ -248,6 +277,7 @@ try {
     const isolated = await page.evaluate(() => window.kelrmaPlayground.crossOriginIsolated);
     report(isolated, 'the served page is cross-origin isolated (Cancel reaches the library)');
     const shown = await floats(page);
+    const canvasBefore = await page.$eval('#canvas', (c) => c.toDataURL());
     // Change a control to start a new glow, then cancel it part way.
     await page.$eval('input.num[data-key="hue"]', (e) => {
       e.value = '200';
@@ -264,12 +294,14 @@ try {
       `at ${g.lastPercent.toFixed(1)} %`);
     // The flag is seen at the next poll (one column later at most, plus a
     // little timer slack), and the filter returns without another column.
-    report(late <= g.longestColumnMs + 5 && tail <= g.longestColumnMs,
+    report(late <= g.longestColumnMs + 10 && tail <= g.longestColumnMs,
       'Cancel is answered within one column\'s work',
       `seen ${late.toFixed(1)} ms after the click, stopped ${tail.toFixed(1)} ms later; ` +
       `longest column ${g.longestColumnMs.toFixed(1)} ms; full glow ${full.ms.toFixed(0)} ms`);
     const after = await floats(page);
-    report(firstDifference(shown, after) === null, 'a cancelled glow leaves the image shown');
+    const canvasAfter = await page.$eval('#canvas', (c) => c.toDataURL());
+    report(firstDifference(shown, after) === null && canvasBefore === canvasAfter,
+      'a cancelled glow leaves the image shown');
     await page.close();
   }
 

@@ -77,6 +77,7 @@ try {
   if (shots) {
     const shot = async (name, hash, query = '') => {
       const page = await open(`${base}${query}#${hash}`);
+      await page.click('#copy-command');
       await page.screenshot({ path: path.join(shots, name) });
       await page.close();
     };

@@ -88,10 +88,13 @@ function setBusy(b) {
   if (!b) for (const r of hook.idleWaiters.splice(0)) r();
 }
 
+let messageTimer = 0;
 function showMessage(text, kind = 'error') {
   const m = $('message');
   m.textContent = text;
   m.className = text ? kind : '';
+  clearTimeout(messageTimer);
+  if (kind === 'info') messageTimer = setTimeout(() => showMessage(''), 4000);
 }
 
 // ---------------------------------------------------------------------------

@@ -283,14 +283,17 @@ export function cppCall(state) {
   const W = state.width;
   const H = state.height;
   const lines = [];
+  const minus = (p, q) => (q < 0 ? `${p} - (${q})` : `${p} - ${q}`);
   if (state.sphere) {
-    lines.push('// On a lit sphere: `kelrma texture --sphere` shades these samples (tools/view.cpp).');
+    lines.push('// On the lit sphere, kelrma takes (x, y, z) at the surface point each pixel');
+    lines.push('// sees and shades the result (tools/view.cpp); the texture call is:');
+  } else {
+    lines.push(`// Pixel (px, py) of a ${W} x ${H} image, top row first, y up, as kelrma maps it:`);
+    lines.push(`double xd = ${x0} + (px + 0.5) * (${minus(x1, x0)}) / ${W};`);
+    lines.push(`double yd = ${minus(y1, `(py + 0.5) * (${minus(y1, y0)}) / ${H}`)};`);
+    if (t.planar) lines.push('float u = float(xd), v = float(yd);');
+    else lines.push(`float x = float(xd), y = float(yd), z = ${floatLiteral(Number(state.z))};`);
   }
-  lines.push(`// Pixel (px, py) of a ${W} x ${H} image, top row first, y up, as kelrma maps it:`);
-  lines.push(`double xd = ${x0} + (px + 0.5) * (${x1} - (${x0})) / ${W};`);
-  lines.push(`double yd = ${y1} - (py + 0.5) * (${y1} - (${y0})) / ${H};`);
-  if (t.planar) lines.push('float u = float(xd), v = float(yd);');
-  else lines.push(`float x = float(xd), y = float(yd), z = ${floatLiteral(Number(state.z))};`);
   lines.push(`${t.display ? 'float value' : 'Text3DRGB colour'} = ${call};`);
   return lines.join('\n');
 }
