@@ -24,6 +24,11 @@ onmessage = async (event) => {
     const { width, height } = msg;
     const n = width * height * 4;
     const p = m._malloc(n * 4);
+    if (!p) {
+      postMessage({ type: 'error', job: msg.job,
+        message: `a ${width} x ${height} scene does not fit the browser's memory` });
+      return;
+    }
     m._kw_scene(width, height, p);
     const data = m.HEAPF32.slice(p >> 2, (p >> 2) + n);
     m._free(p);
@@ -56,6 +61,11 @@ onmessage = async (event) => {
   };
   const n = width * height * 4;
   const p = m._malloc(n * 4);
+  if (!p) {
+    postMessage({ type: 'error', job: msg.job,
+      message: `${width} x ${height} pixels do not fit the browser's memory for the glow` });
+    return;
+  }
   m.HEAPF32.set(source, p >> 2);
   const t0 = performance.now();
   m._kw_glow(p, width, height, g.threshold, g.size, g.intensity, g.hue, g.saturation,

@@ -392,12 +392,23 @@ async function renderTexture() {
     const h = Math.max(1, Math.round(s.height / 4));
     const low = await pool.render({ ...base, width: w, height: h });
     if (!low) return;  // replaced by a later change
+    if (low.failed) {
+      showMessage(`a ${s.width} x ${s.height} image does not fit the browser's memory`);
+      setBusy(false);
+      return;
+    }
     drawScaled(toImageData(low.data, w, h, { linear }), s.width, s.height);
     hook.previews += 1;
     if (hook.firstPreviewMs === null) hook.firstPreviewMs = performance.now() - loadStart;
   }
   const full = await pool.render({ ...base, width: s.width, height: s.height });
   if (!full) return;
+  if (full.failed) {
+    showMessage(`a ${s.width} x ${s.height} image does not fit the browser's memory`);
+    $('status').textContent = '';
+    setBusy(false);
+    return;
+  }
   perPixelMs = full.ms * pool.size / (s.width * s.height);
   canvas.width = s.width;
   canvas.height = s.height;
@@ -495,8 +506,13 @@ function sceneSource() {
     const { sceneWidth: width, sceneHeight: height } = state.glow;
     const prev = glowWorker.onmessage;
     glowWorker.onmessage = (e) => {
-      if (e.data.type === 'scene' && e.data.job === job) {
+      if ((e.data.type === 'scene' || e.data.type === 'error') && e.data.job === job) {
         glowWorker.onmessage = prev;
+        if (e.data.type === 'error') {
+          prev(e);
+          resolve(null);
+          return;
+        }
         resolve({ width, height, data: e.data.data, name: 'scene.exr' });
       } else {
         prev(e);
@@ -536,6 +552,17 @@ function runGlow() {
 }
 
 function onGlowMessage(msg) {
+  if (msg.type === 'error') {
+    showMessage(msg.message);
+    if (glowRunning && msg.job === glowRunning.job) {
+      glowRunning = null;
+      glowPending = false;
+      $('cancel').disabled = true;
+      $('glow-status').textContent = '';
+    }
+    setBusy(false);
+    return;
+  }
   if (!glowRunning || msg.job !== glowRunning.job) return;
   if (msg.type === 'progress') {
     $('progress').value = msg.percent;
@@ -602,7 +629,9 @@ function showGlow() {
 }
 
 async function useScene() {
-  glowSource = await sceneSource();
+  const scene = await sceneSource();
+  if (!scene) return;
+  glowSource = scene;
   glowResult = null;
   state.glow.source = 'scene';
   state.glow.fileName = undefined;
@@ -630,12 +659,19 @@ async function useFile(file) {
     return false;
   }
   const { width, height } = bitmap;
-  const c = new OffscreenCanvas(width, height);
-  const g = c.getContext('2d');
-  g.drawImage(bitmap, 0, 0);
-  const px = g.getImageData(0, 0, width, height).data;
+  let px;
+  let data;
+  try {
+    const c = new OffscreenCanvas(width, height);
+    const g = c.getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    px = g.getImageData(0, 0, width, height).data;
+    data = new Float32Array(width * height * 4);
+  } catch (e) {
+    showMessage(`${file.name} (${width} x ${height}) does not fit the browser's memory`);
+    return false;
+  }
   const d = T.decodeTable();
-  const data = new Float32Array(width * height * 4);
   for (let i = 0; i < width * height; ++i) {
     data[4 * i] = d[px[4 * i]];
     data[4 * i + 1] = d[px[4 * i + 1]];
@@ -661,8 +697,12 @@ function glowCommand() {
   for (const p of GLOW_PARAMS) opts.push(p.opt, g[p.key]);
   if (g.hls) opts.push('--hls');
   if (g.source === 'file') {
-    const name = /^[A-Za-z0-9_.,@%+=:\/-]+$/.test(g.fileName) ? g.fileName : `'${g.fileName}'`;
-    return `kelrma glow ${name} -o glow.exr ${opts.join(' ')}`;
+    // kelrma reads PNG and EXR: a JPEG is named as the PNG it would be saved as.
+    const jpeg = /\.jpe?g$/i.test(g.fileName);
+    const file = jpeg ? g.fileName.replace(/\.jpe?g$/i, '.png') : g.fileName;
+    const name = /^[A-Za-z0-9_.,@%+=:\/-]+$/.test(file) ? file : `'${file.replace(/'/g, '')}'`;
+    const note = jpeg ? `# ${g.fileName} saved as PNG first (kelrma reads PNG and EXR)\n` : '';
+    return `${note}kelrma glow ${name} -o glow.exr ${opts.join(' ')}`;
   }
   return `kelrma scene -W ${g.sceneWidth} -H ${g.sceneHeight} -o scene.exr && ` +
     `kelrma glow scene.exr -o glow.exr ${opts.join(' ')}`;
@@ -730,6 +770,10 @@ function setMode(mode) {
 
 async function main() {
   T.setDecodeTable(await pool.ready);
+  if (state.mode === 'glow' && state.glow.source === 'file') {
+    showMessage(`the link cannot carry ${state.glow.fileName || 'the image'}: drop it on the page ` +
+      'again (showing the synthetic scene)', 'info');
+  }
   startGlowWorker();
   buildPicker();
   buildViewControls();

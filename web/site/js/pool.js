@@ -34,8 +34,14 @@ export class RenderPool {
       // About 16k pixels a band: small enough to share well, large enough
       // that messaging costs little.
       const band = Math.max(1, Math.min(req.height, Math.ceil(16384 / req.width)));
-      this.req = { ...req, job, resolve, band, next: 0, done: 0,
-        data: new Float32Array(req.width * req.height * 4), t0: performance.now() };
+      let data;
+      try {
+        data = new Float32Array(req.width * req.height * 4);
+      } catch {
+        resolve({ failed: true });
+        return;
+      }
+      this.req = { ...req, job, resolve, band, next: 0, done: 0, data, t0: performance.now() };
       for (const w of this.workers) if (!w.busy) this.#dispatch(w);
     });
   }
@@ -57,11 +63,12 @@ export class RenderPool {
   #receive(w, msg) {
     const r = this.req;
     if (r && msg.job === r.job) {
+      if (msg.rc !== 0) r.failed = true;
       r.data.set(msg.data, msg.first * r.width * 4);
       r.done += msg.count;
       if (r.done === r.height) {
         this.req = null;
-        r.resolve({ data: r.data, ms: performance.now() - r.t0 });
+        r.resolve({ data: r.data, ms: performance.now() - r.t0, failed: r.failed === true });
       }
     }
     this.#dispatch(w);

@@ -34,6 +34,11 @@ onmessage = async (event) => {
   m.HEAPF32.set(params, pp >> 2);
   const n = width * count * 4;
   const out = scratch(m, 'out', n * 4);
+  if (!pp || !out) {
+    postMessage({ type: 'rows', job: msg.job, first, count, rc: -2, ms: 0,
+      data: new Float32Array(n) });
+    return;
+  }
   const t0 = performance.now();
   const rc = m._kw_render(texture, pp, width, height, region[0], region[1], region[2], region[3],
     z, sphere ? 1 : 0, first, count, out);
