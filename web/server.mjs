@@ -1,13 +1,15 @@
 // A tiny static server for the built site, on 127.0.0.1 only. It sends the
 // cross-origin isolation headers, so the page can share a cancel flag with
 // the glow's worker (without them Cancel stops the worker instead).
-// Usage: node server.mjs SITE_DIR [PORT]   (PORT 0: any free port)
+// Usage: node server.mjs SITE_DIR [PORT] [plain]   (PORT 0: any free port;
+// plain: without the isolation headers, as a bare static host serves it)
 import { createReadStream, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 
 const root = path.resolve(process.argv[2] || '.');
 const port = Number(process.argv[3] ?? 8000);
+const isolate = process.argv[4] !== 'plain';
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.mjs': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
@@ -29,12 +31,15 @@ const server = createServer((req, res) => {
     res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
     return;
   }
-  res.writeHead(200, {
+  const headers = {
     'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-    'Cross-Origin-Opener-Policy': 'same-origin',
-    'Cross-Origin-Embedder-Policy': 'require-corp',
     'Cache-Control': 'no-cache',
-  });
+  };
+  if (isolate) {
+    headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+    headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+  }
+  res.writeHead(200, headers);
   createReadStream(file).pipe(res);
 });
 server.listen(port, '127.0.0.1', () => {

@@ -34,12 +34,17 @@ function report(ok, label, detail = '') {
 // ---------------------------------------------------------------------------
 // Server and browser
 
-const server = spawn(process.execPath, [path.join(path.dirname(new URL(import.meta.url).pathname),
-  '../server.mjs'), site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-const base = await new Promise((resolve, reject) => {
-  server.stdout.once('data', (d) => resolve(String(d).trim()));
-  server.once('exit', (code) => reject(new Error(`the server exited with ${code}`)));
-});
+const servers = [];
+async function serve(...extra) {
+  const server = spawn(process.execPath, [path.join(path.dirname(new URL(import.meta.url).pathname),
+    '../server.mjs'), site, '0', ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
+  servers.push(server);
+  return new Promise((resolve, reject) => {
+    server.stdout.once('data', (d) => resolve(String(d).trim()));
+    server.once('exit', (code) => reject(new Error(`the server exited with ${code}`)));
+  });
+}
+const base = await serve();
 const profile = mkdtempSync(path.join(os.tmpdir(), 'kelrma-chromium-'));
 const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -51,7 +56,7 @@ const browser = await puppeteer.launch({
 });
 
 const outside = [];
-async function openPage(hash = '', query = '') {
+async function openPage(hash = '', query = '', origin = base) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
   await page.setRequestInterception(true);
@@ -64,7 +69,7 @@ async function openPage(hash = '', query = '') {
     }
   });
   page.on('pageerror', (e) => report(false, 'page error', e.message));
-  await page.goto(`${base}${query}${hash ? `#${hash}` : ''}`);
+  await page.goto(`${origin}${query}${hash ? `#${hash}` : ''}`);
   await page.waitForFunction(() => window.kelrmaPlayground && window.kelrmaPlayground.last &&
     !window.kelrmaPlayground.busy, { timeout: 60000 });
   return page;
@@ -111,6 +116,23 @@ try {
     const file = path.join(work, `${t.name}${sphere ? '-sphere' : ''}.exr`);
     runCommand(withOutput(cmd, file));
     compare(`${t.name}${sphere ? ' on the sphere' : ''} equals kelrma`, await floats(page), file);
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // One page, one set of workers, textures picked in turn: value noise after
+  // gradient noise still gets the table of a fresh process.
+  {
+    const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('gnoise')), ...small },
+      null));
+    for (const name of ['vnoise', 'marble', 'vnoise', 'gnoise']) {
+      await page.select('#texture', name);
+      await idle(page);
+      const st = (await page.evaluate(() => window.kelrmaPlayground.state())).tex;
+      const file = path.join(work, `picked-${name}.exr`);
+      runCommand(withOutput(T.kelrmaCommand(st), file));
+      compare(`${name} picked after other noises equals kelrma`, await floats(page), file);
+    }
     await page.close();
   }
 
@@ -306,6 +328,45 @@ try {
   }
 
   // -------------------------------------------------------------------------
+  // A bare static host (no isolation headers): Cancel stops the worker, and
+  // the next glow runs in a fresh one.
+  {
+    const plain = await serve('plain');
+    const glow = { source: 'scene', sceneWidth: 960, sceneHeight: 540, shown: true, size: '0.3' };
+    const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow), '', plain);
+    report(!(await page.evaluate(() => window.kelrmaPlayground.crossOriginIsolated)),
+      'a bare host serves the page without isolation');
+    await page.$eval('input.num[data-key="hue"]', (e) => {
+      e.value = '120';
+      e.dispatchEvent(new Event('change'));
+    });
+    await page.waitForFunction(() => document.getElementById('progress').value >= 10,
+      { timeout: 60000, polling: 5 });
+    await page.click('#cancel');
+    await page.waitForFunction(() => !window.kelrmaPlayground.busy, { timeout: 60000 });
+    const g = await page.evaluate(() => window.kelrmaPlayground.glow);
+    report(g.cancelled && g.byRestart, 'without isolation Cancel stops the glow\'s worker');
+    // A JPEG made by the browser, glowed in the fresh worker.
+    const jpeg = await page.evaluate(async () => {
+      const c = new OffscreenCanvas(48, 32);
+      const g2 = c.getContext('2d');
+      g2.fillStyle = '#203050';
+      g2.fillRect(0, 0, 48, 32);
+      g2.fillStyle = '#ffffff';
+      g2.fillRect(20, 12, 6, 6);
+      const blob = await c.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+      return [...new Uint8Array(await blob.arrayBuffer())];
+    });
+    await page.evaluate((b) => window.kelrmaPlayground.useFile('photo.jpg', b), jpeg);
+    await page.waitForFunction(() => window.kelrmaPlayground.last.width === 48 &&
+      !window.kelrmaPlayground.busy, { timeout: 30000 });
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    report(/^# photo\.jpg saved as PNG first[^\n]*\nkelrma glow photo\.png /.test(cmd),
+      'a JPEG is glowed, and its command names the PNG kelrma would read', cmd.split('\n')[0]);
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
   // Screenshots to look at: a texture, the sphere.
   {
     const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('veins-alternate')) },
@@ -323,7 +384,7 @@ try {
   report(false, 'the run', e.stack || String(e));
 } finally {
   await browser.close();
-  server.kill();
+  for (const server of servers) server.kill();
   rmSync(profile, { recursive: true, force: true });
 }
 

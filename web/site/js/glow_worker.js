@@ -3,10 +3,11 @@
 // progress callback. Cancel reaches the library through its interrupt
 // callback: the page sets a flag in shared memory that every poll reads.
 importScripts('../kelrma.js');
-// The module sits beside index.html, one folder up.
-const where = { locateFile: (file) => new URL(`../${file}`, self.location.href).href };
+// The module sits beside index.html, one folder up. Each instance needs an
+// object of its own: the factory makes the object it is given the module.
+const settings = () => ({ locateFile: (file) => new URL(`../${file}`, self.location.href).href });
 
-const ready = createKelrma(where);
+const ready = createKelrma(settings());
 let flag = null;
 let polls = 0;
 let pollsAfterCancel = 0;

@@ -3,11 +3,12 @@
 // textures.js), so every image is computed with the tables a fresh `kelrma`
 // process would make.
 importScripts('../kelrma.js');
-// The module sits beside index.html, one folder up.
-const where = { locateFile: (file) => new URL(`../${file}`, self.location.href).href };
+// The module sits beside index.html, one folder up. Each instance needs an
+// object of its own: the factory makes the object it is given the module.
+const settings = () => ({ locateFile: (file) => new URL(`../${file}`, self.location.href).href });
 
 const instances = {};
-const instance = (kind) => (instances[kind] ||= createKelrma(where));
+const instance = (kind) => (instances[kind] ||= createKelrma(settings()));
 
 // Scratch buffers in a module's heap, grown as needed.
 function scratch(m, name, bytes) {
