@@ -171,6 +171,13 @@ try {
     const region = (await page.evaluate(() => window.kelrmaPlayground.state())).tex.region;
     report(region.join(',') !== '0,0,8,8', 'dragging and the wheel move the region',
       region.join(','));
+    // A colour and a vein switched off: the command and the call carry both.
+    await page.$eval('input[data-key="background"]', (e) => {
+      e.value = '#d8e4f0';
+      e.dispatchEvent(new Event('input'));
+    });
+    await page.$eval('input[data-key="veins1.on"]', (e) => e.click());
+    await idle(page);
     const panned = await floats(page);
     const hash = await hashOf(page);
 
@@ -204,6 +211,26 @@ try {
       const d = firstDifference(panned, Float32Array.from(native));
       report(!d, 'the C++ call computes the page\'s image', d ? JSON.stringify(d) : '');
     }
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // Dragging a ramp key moves its position and changes the image.
+  {
+    const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('marble')), ...small },
+      null));
+    const before = await floats(page);
+    const handle = await page.$('.rampbar .handle[data-key="ramp2.handle"]');
+    const hb = await handle.boundingBox();
+    const bar = await (await page.$('.rampbar')).boundingBox();
+    await page.mouse.move(hb.x + hb.width / 2, hb.y + hb.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(bar.x + bar.width * 0.8, hb.y + hb.height / 2, { steps: 5 });
+    await page.mouse.up();
+    await idle(page);
+    const at = (await page.evaluate(() => window.kelrmaPlayground.state())).tex.params.ramp[2].at;
+    report(Math.abs(Number(at) - 0.8) < 0.02, 'dragging a ramp key moves it', `to ${at}`);
+    report(firstDifference(before, await floats(page)) !== null, 'and changes the image');
     await page.close();
   }
 

@@ -145,32 +145,40 @@ function rampControl(p, keys, onChange) {
   const bar = el('div', { className: 'rampbar' });
   const rows = el('div');
   box.append(el('span', { className: 'name' }, p.key), bar, rows);
+  // One handle per key, made once (a drag keeps its element), hidden when the
+  // key is off.
+  const handles = keys.map((k, i) => {
+    const h = el('div', { className: 'handle', title: `key ${i + 1}` });
+    h.dataset.key = `${p.key}${i}.handle`;
+    h.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      h.setPointerCapture(e.pointerId);
+      const move = (ev) => {
+        const r = bar.getBoundingClientRect();
+        const t = Math.min(1, Math.max(0, (ev.clientX - r.left) / r.width));
+        keys[i].at = String(Number(t.toFixed(3)));
+        rowsOf[i].pos.value = keys[i].at;
+        redraw();
+        onChange();
+      };
+      h.addEventListener('pointermove', move);
+      h.addEventListener('pointerup', () => h.removeEventListener('pointermove', move),
+        { once: true });
+    });
+    bar.append(h);
+    return h;
+  });
+  const clamp01 = (x) => Math.min(100, Math.max(0, Number(x) * 100));
   const redraw = () => {
-    const on = keys.map((k, i) => ({ ...k, i })).filter((k) => k.on);
-    const stops = on.map((k) => `${k.colour} ${Math.min(100, Math.max(0, Number(k.at) * 100))}%`);
+    const on = keys.filter((k) => k.on);
+    const stops = on.map((k) => `${k.colour} ${clamp01(k.at)}%`);
     bar.style.background = stops.length > 1 ? `linear-gradient(to right, ${stops.join(', ')})`
       : stops.length ? on[0].colour : '#000';
-    bar.replaceChildren(...on.map((k) => {
-      const h = el('div', { className: 'handle', title: `key ${k.i + 1}` });
-      h.style.left = `${Math.min(100, Math.max(0, Number(k.at) * 100))}%`;
-      h.style.background = k.colour;
-      h.addEventListener('pointerdown', (e) => {
-        e.preventDefault();
-        h.setPointerCapture(e.pointerId);
-        const move = (ev) => {
-          const r = bar.getBoundingClientRect();
-          const t = Math.min(1, Math.max(0, (ev.clientX - r.left) / r.width));
-          keys[k.i].at = String(Number(t.toFixed(3)));
-          rowsOf[k.i].pos.value = keys[k.i].at;
-          redraw();
-          onChange();
-        };
-        h.addEventListener('pointermove', move);
-        h.addEventListener('pointerup', () => h.removeEventListener('pointermove', move),
-          { once: true });
-      });
-      return h;
-    }));
+    keys.forEach((k, i) => {
+      handles[i].style.display = k.on ? '' : 'none';
+      handles[i].style.left = `${clamp01(k.at)}%`;
+      handles[i].style.background = k.colour;
+    });
   };
   const rowsOf = keys.map((k, i) => {
     const colour = el('input', { type: 'color', value: k.colour });
