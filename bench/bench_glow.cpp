@@ -1,68 +1,22 @@
-// Glow filter: the library's Glow against the literal filter, and the ceiling
-// of the exact adds alone. Every case reports channel-cell adds per second
-// (one add = one channel of one accumulation cell receiving one source's
-// weighted kernel value), so the three rates compare directly.
+// Glow through the shared library, as a host calls it. The ratios against the
+// literal filter and the exact-add ceiling come from kelrma_bench_internal,
+// which runs the same scene on the statically linked code.
 #include <benchmark/benchmark.h>
 
 #include <KELRmaShaders.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <random>
 #include <vector>
 
-#include "glow/kernel.h"
-#include "glow/glow.h"
-#include "glow/scatter.h"
-#include "../tests/glow_reference.h"
+#include "glow_scene.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr float kThreshold = 0.9f;
-
-struct Scene {
-    std::vector<float> image;
-    int n = 0;
-    double adds = 0;  // channel-cell adds of one call
-};
-
-// 5 % of the pixels, at random positions, are glow sources.
-Scene const& scene(float size) {
-    static Scene scenes[2];
-    Scene& s = scenes[size > 0.075f ? 1 : 0];
-    if (!s.image.empty()) return s;
-    std::mt19937 g(2026);
-    std::uniform_real_distribution<float> dim(0.0f, 0.6f), unit(0.0f, 1.0f);
-    s.image.resize(4 * static_cast<size_t>(kWidth) * kHeight);
-    s.n = kel::glow_kernel_size(kWidth, kHeight, size);
-    const int r = s.n / 2;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            float* p = &s.image[4 * (static_cast<size_t>(y) * kWidth + x)];
-            p[0] = dim(g);
-            p[1] = dim(g);
-            p[2] = dim(g);
-            p[3] = 1.0f;
-            if (unit(g) < 0.05f) {
-                p[std::uniform_int_distribution<int>(0, 2)(g)] = 1.0f;
-                const int cols = std::min(kWidth, x + r + 1) - std::max(0, x - r);
-                const int rows = std::min(kHeight, y + r + 1) - std::max(0, y - r);
-                s.adds += 3.0 * cols * rows;
-            }
-        }
-    return s;
-}
-
-// Settings of a typical glow.
-constexpr float kIntensity = 0.6f, kHue = 40.0f, kSaturation = 0.5f, kRingIntensity = 0.4f,
-                kRingWidth = 0.5f, kRayLength = 0.8f, kRayRegularity = 0.3f;
-constexpr int kUseHLS = 0;
+using namespace glow_bench;
 
 void BM_Glow(benchmark::State& state) {
     const float size = static_cast<float>(state.range(0)) / 100.0f;
-    Scene const& s = scene(size);
+    Scene const& s = scene(0);
     std::vector<float> dst(s.image.size());
     std::vector<float> src = s.image;
     for (auto _ : state) {
@@ -71,64 +25,16 @@ void BM_Glow(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.counters["n"] = s.n;
-    state.counters["adds_per_call"] = s.adds;
-    state.counters["adds"] = benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_GlowLiteral(benchmark::State& state) {
-    const float size = static_cast<float>(state.range(0)) / 100.0f;
-    Scene const& s = scene(size);
-    std::vector<float> dst(s.image.size());
-    std::vector<float> src = s.image;
-    const int n = s.n;
-    for (auto _ : state) {
-        std::vector<float> gk(3 * static_cast<size_t>(n) * n), rk(gk.size());
-        kel::compute_glow_kernels(gk.data(), rk.data(), n, kHue, kSaturation, kUseHLS, kRingWidth,
-                                  kRayLength, kRayRegularity);
-        glow_reference::filter(src.data(), dst.data(), kWidth, kHeight, gk.data(), rk.data(), n,
-                               kThreshold, kIntensity, kUseHLS, kRingIntensity, nullptr, nullptr,
-                               nullptr, nullptr);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["n"] = n;
-    state.counters["adds_per_call"] = s.adds;
-    state.counters["adds"] = benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// The ceiling: the exact add alone (float to double, add, back to float),
-// the library's own inner loop on the same instruction set, over one long
-// contiguous stretch: a float buffer and a double addend that together fill
-// about 384 KiB of the second-level cache.
-void BM_Ceiling(benchmark::State& state) {
-    const float size = static_cast<float>(state.range(0)) / 100.0f;
-    Scene const& s = scene(size);
-    constexpr std::size_t len = 32 * 1024;
-    std::vector<float> acc(len, 0.0f);
-    std::vector<double> k(len);
-    for (std::size_t t = 0; t < len; ++t) k[t] = 1e-7 * static_cast<double>(t % 1000);
-    const std::size_t passes = static_cast<std::size_t>(s.adds / len + 0.5);
-    for (auto _ : state) {
-        for (std::size_t p = 0; p < passes; ++p) kel::add_exact(acc.data(), k.data(), len);
-        benchmark::DoNotOptimize(acc.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["adds_per_call"] = static_cast<double>(passes * len);
-    state.counters["adds"] = benchmark::Counter(static_cast<double>(passes * len),
-                                                benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(kel::scatter_target());
-}
+double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
-// Other work on the machine only ever adds time: the fastest repetition is
-// the steadiest figure, so it is reported beside the median.
-double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
-
-BENCHMARK(BM_Glow)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_GlowLiteral)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_Ceiling)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_Glow)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);

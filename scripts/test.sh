@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The test command (CI runs it through .ci/run). In turn:
+#   0. the format check (scripts/check-format.sh);
 #   1. the ci build (warnings are errors) and every test;
 #   2. the asan build (AddressSanitizer, UBSan with float-cast-overflow, leak
 #      checks; any report fails) and every test again;
@@ -14,12 +15,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
-stages=${KELRMA_TEST_STAGES:-ci asan tsan fuzz web}
+stages=${KELRMA_TEST_STAGES:-format ci asan tsan fuzz web}
 
 stage() { echo; echo "=== $* ($(date -u +%H:%M:%S))"; }
 
 for s in $stages; do
   case $s in
+    format)
+      stage "format check"
+      scripts/check-format.sh
+      ;;
     ci|asan|tsan)
       stage "$s build and tests"
       cmake --preset "$s"

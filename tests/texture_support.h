@@ -24,9 +24,15 @@ inline std::uint32_t bits(float f) {
     return u;
 }
 
-// Same bits in every channel: tells -0 from 0 and matches NaN with itself.
-inline bool same_bits(Text3DRGB a, Text3DRGB b) {
-    return bits(a.r) == bits(b.r) && bits(a.g) == bits(b.g) && bits(a.b) == bits(b.b);
+// The bits an export hands out for an expected value: any NaN of an oracle is
+// the library's canonical quiet NaN.
+inline std::uint32_t expected_bits(float f) { return f != f ? 0x7FC00000u : bits(f); }
+
+// Same bits in every channel of the result got and the expected want: tells
+// -0 from 0, and a NaN in got must be the canonical one.
+inline bool same_bits(Text3DRGB got, Text3DRGB want) {
+    return bits(got.r) == expected_bits(want.r) && bits(got.g) == expected_bits(want.g) &&
+           bits(got.b) == expected_bits(want.b);
 }
 
 }  // namespace kt

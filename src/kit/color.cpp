@@ -1,19 +1,27 @@
 #include <KELRmaShaders.h>
 
+#include "kit/boundary.h"
 #include "kit/color.h"
 
 void HLStoRGB(float h, float l, float s, float& r, float& g, float& b) {
-    kel::hls_to_rgb(h, l, s, r, g, b);
+    float x, y, z;
+    kel::hls_to_rgb(h, l, s, x, y, z);
+    kel::put3(x, y, z, r, g, b);
 }
 
 void RGBtoHLS(float r, float g, float b, float& h, float& l, float& s) {
-    kel::rgb_to_hls(r, g, b, h, l, s);
+    float x, y, z;
+    kel::rgb_to_hls(r, g, b, x, y, z);
+    kel::put3(x, y, z, h, l, s);
 }
 
 void HSVtoRGB(float h, float s, float v, float& r, float& g, float& b) {
-    kel::hsv_to_rgb(h, s, v, r, g, b);
+    float x, y, z;
+    if (kel::hsv_to_rgb(h, s, v, x, y, z)) kel::put3(x, y, z, r, g, b);
 }
 
 void RGBtoHSV(float r, float g, float b, float& h, float& s, float& v) {
-    kel::rgb_to_hsv(r, g, b, h, s, v);
+    float x, y, z;
+    kel::rgb_to_hsv(r, g, b, x, y, z);
+    kel::put3(x, y, z, h, s, v);
 }

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "kit/boundary.h"
 #include "kit/shaping.h"
 
 namespace kel {
@@ -49,7 +50,7 @@ Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
     const float H = tileHeight + jointHeight;
     // A zero period has no tiles to show; every way the division by it could
     // go (an infinite or undefined coverage) ends on the joint anyway.
-    if (W == 0.0f || H == 0.0f) return jointColor;
+    if (W == 0.0f || H == 0.0f) return kel::canonical(jointColor);
 
     const float EX = static_cast<float>(0.5 * jointWidth / W);
     const float EY = static_cast<float>(0.5 * jointHeight / H);
@@ -97,5 +98,5 @@ Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
     // Mod of a whole number by 1..4 is a whole number in [0, n); the test
     // only keeps the read inside the list whatever Mod may become.
     if (index < 0 || index >= n) index = 0;
-    return kel::mix_rgb(jointColor, tiles[index], w);
+    return kel::canonical(kel::mix_rgb(jointColor, tiles[index], w));
 }

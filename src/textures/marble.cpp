@@ -2,6 +2,7 @@
 // five-key colour ramp.
 #include <KELRmaShaders.h>
 
+#include "kit/boundary.h"
 #include "kit/ramp.h"
 #include "kit/shaping.h"
 #include "noise/noise.h"
@@ -15,5 +16,5 @@ Text3DRGB MarbleShader(int dimension, float x, float y, float z, unsigned char c
     const float t = kel::fadeout(n, 0.0f, 1.0f, featureSize);
     // The ramp belongs to this call, so concurrent calls share nothing.
     const ColorCursor ramp[kel::kRampKeys] = {{c0, p0}, {c1, p1}, {c2, p2}, {c3, p3}, {c4, p4}};
-    return kel::ramp_color(t, ramp);
+    return kel::canonical(kel::ramp_color(t, ramp));
 }

@@ -1,6 +1,7 @@
 // Rock: a fractal noise value, faded by the feature size, blends two colours.
 #include <KELRmaShaders.h>
 
+#include "kit/boundary.h"
 #include "kit/shaping.h"
 #include "noise/noise.h"
 
@@ -12,6 +13,7 @@ Text3DRGB Rock(int dimension, float x, float y, float z, unsigned char turbulenc
     // Plain float arithmetic, each operation rounded, unlike the double
     // blend of MixRGB: t is not clamped and t = 1 need not give exactly
     // `second`.
-    return Text3DRGB{first.r + (second.r - first.r) * t, first.g + (second.g - first.g) * t,
-                     first.b + (second.b - first.b) * t};
+    return kel::canonical(Text3DRGB{first.r + (second.r - first.r) * t,
+                                    first.g + (second.g - first.g) * t,
+                                    first.b + (second.b - first.b) * t});
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kit/boundary.h"
 #include "kit/constants.h"
 #include "kit/ramp.h"
 #include "kit/shaping.h"
@@ -58,7 +59,7 @@ Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, float x, floa
         V = static_cast<float>(1.0 - q);
     }
     const float t = kel::fadeout(V, 0.0f, 1.0f, featureSize);
-    return kel::ramp_color(t, ramp);
+    return kel::canonical(kel::ramp_color(t, ramp));
 }
 
 Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction, float x, float y,
@@ -81,7 +82,7 @@ Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
     // colours a caller passed.
     const VeinPhase ph =
         vein_phase(dimension, direction, x, y, z, turbulence, warp, octaves, lacunarity, gain);
-    if (c == 0) return background;  // no vein colour: background everywhere
+    if (c == 0) return kel::canonical(background);  // no vein colour: background everywhere
 
     // Mod of a whole number k by c is a whole number in [0, c); a NaN or
     // infinite k gives 0.
@@ -107,5 +108,5 @@ Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
         colour = kel::mix_rgb(background, vein, kel::fadeout(u, 0.0f, 1.0f, featureSize));
     }
     if (A > KEL2PI - B) colour = kel::mix_rgb(background, vein, 0.0f);
-    return colour;
+    return kel::canonical(colour);
 }
