@@ -137,6 +137,25 @@ try {
   }
 
   // -------------------------------------------------------------------------
+  // A hand-edited link: what the controls could not have made takes its
+  // default, the rest is kept.
+  {
+    const bad = { texture: 'fbm', width: 1e9, height: 40, z: 'nan', region: ['0', '0', '0', '1'],
+      params: { octaves: 'abc', gain: '0.7', dimension: '9', lacunarity: { x: 1 } } };
+    const page = await openPage(new URLSearchParams({ s: JSON.stringify({ v: 1, tex: bad,
+      glow: { size: '1e99', hue: '90', sceneWidth: -4 } }) }).toString());
+    const st = await page.evaluate(() => window.kelrmaPlayground.state());
+    const d = T.defaultState(T.byName('fbm'));
+    const p = st.tex.params;
+    report(p.octaves === d.params.octaves && p.gain === '0.7' && p.dimension === '3' &&
+      p.lacunarity === '2' && st.tex.width === 512 && st.tex.height === 40 &&
+      st.tex.z === d.z && st.tex.region.join(',') === d.region.join(',') &&
+      st.glow.size === '0.2' && st.glow.hue === '90' && st.glow.sceneWidth === 640,
+    'a link with bad values opens with the defaults for them', JSON.stringify(st.tex));
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
   // Controls, the URL, panning, the C++ call: on veins-alternate.
   {
     const page = await openPage('', '?workers=3');

@@ -16,7 +16,7 @@ const query = new URLSearchParams(location.search);
 const MAX_WORKERS = 8;
 const workerCount = Math.max(1, Math.min(MAX_WORKERS,
   Number(query.get('workers')) || navigator.hardwareConcurrency || 4));
-const MAX_VIEW_SIDE = 4096;
+const { MAX_VIEW_SIDE } = T;
 
 // Glow parameters with the defaults and ranges of `kelrma glow`.
 const GLOW_PARAMS = [
@@ -43,12 +43,32 @@ const defaultGlow = () => ({
   hls: false, source: 'scene', sceneWidth: 640, sceneHeight: 360, exposure: '0',
 });
 
+// A glow state from a link: what the controls could not have made takes its
+// default.
+function checkedGlow(d) {
+  const g = defaultGlow();
+  const num = (v, lo, hi) => typeof v === 'string' && v.trim() !== '' &&
+    Number.isFinite(Number(v)) && Number(v) >= lo && Number(v) <= hi;
+  for (const p of GLOW_PARAMS) if (num(d[p.key], p.min, p.max)) g[p.key] = d[p.key];
+  if (num(d.exposure, -20, 20)) g.exposure = d.exposure;
+  if (typeof d.hls === 'boolean') g.hls = d.hls;
+  for (const k of ['sceneWidth', 'sceneHeight']) {
+    if (Number.isInteger(d[k]) && d[k] >= 8 && d[k] <= MAX_VIEW_SIDE) g[k] = d[k];
+  }
+  if (d.source === 'file' && typeof d.fileName === 'string') {
+    g.source = 'file';
+    g.fileName = d.fileName.slice(0, 200);
+  }
+  g.shown = d.shown === true;
+  return g;
+}
+
 let state = { mode: 'texture', tex: T.defaultState(T.TEXTURES[1]), glow: defaultGlow() };
 {
   const opened = T.decodeState(location.hash);
   if (opened) {
     state.tex = opened.tex;
-    if (opened.glow) state.glow = { ...defaultGlow(), ...opened.glow };
+    if (opened.glow) state.glow = checkedGlow(opened.glow);
     state.mode = opened.glow && opened.glow.shown ? 'glow' : 'texture';
   }
 }

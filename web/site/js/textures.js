@@ -305,16 +305,65 @@ export function encodeState(state, glow) {
   return new URLSearchParams({ s: JSON.stringify({ v: 1, tex: state, glow }) }).toString();
 }
 
+const HEX = /^#[0-9a-fA-F]{6}$/;
+const isNumberText = (v, lo, hi, whole = false) => {
+  if (typeof v !== 'string' || v.trim() === '') return false;
+  const x = Number(v);
+  return Number.isFinite(x) && x >= lo && x <= hi && (!whole || Number.isInteger(x));
+};
+const isKeys = (v, n) => Array.isArray(v) && v.length === n && v.every((k) => k &&
+  HEX.test(k.colour) && isNumberText(k.at, -1e6, 1e6) && typeof k.on === 'boolean');
+
+// A parameter value from a link, or undefined when it is not one the
+// controls could have made.
+function checkedParam(p, v) {
+  switch (p.kind) {
+    case 'int': return isNumberText(v, p.min, p.max, true) ? v : undefined;
+    case 'float': return isNumberText(v, p.min, p.max) ? v : undefined;
+    case 'enum': return p.values.includes(v) ? v : undefined;
+    case 'colour': return HEX.test(v) ? v : undefined;
+    case 'ramp': return isKeys(v, 5) ? v.map((k) => ({ colour: k.colour, at: k.at, on: k.on })) : undefined;
+    case 'veins': return isKeys(v, 4) ? v.map((k) => ({ colour: k.colour, at: k.at, on: k.on })) : undefined;
+    case 'tiles': return Array.isArray(v) && v.length >= 1 && v.length <= 4 &&
+      v.every((c) => HEX.test(c)) ? [...v] : undefined;
+    default: return undefined;
+  }
+}
+
+export const MAX_VIEW_SIDE = 4096;
+
+// A texture state from a link: every field the controls could not have made
+// takes its default.
+export function checkedState(d) {
+  const t = byName(d && d.texture);
+  if (!t) return null;
+  const state = defaultState(t);
+  for (const p of t.params) {
+    const v = checkedParam(p, d.params && d.params[p.key]);
+    if (v !== undefined) state.params[p.key] = v;
+  }
+  for (const k of ['width', 'height']) {
+    if (Number.isInteger(d[k]) && d[k] >= 1 && d[k] <= MAX_VIEW_SIDE) state[k] = d[k];
+  }
+  if (typeof d.sphere === 'boolean') state.sphere = d.sphere;
+  if (isNumberText(d.z, -1e7, 1e7)) state.z = d.z;
+  const r = d.region;
+  if (Array.isArray(r) && r.length === 4 && r.every((v) => isNumberText(v, -1e7, 1e7)) &&
+      Number(r[0]) !== Number(r[2]) && Number(r[1]) !== Number(r[3])) {
+    state.region = [...r];
+  }
+  return state;
+}
+
 export function decodeState(hash) {
   try {
     const q = new URLSearchParams(hash.replace(/^#/, ''));
     if (!q.has('s')) return null;
     const d = JSON.parse(q.get('s'));
-    if (!d || d.v !== 1 || !d.tex || !byName(d.tex.texture)) return null;
-    // Start from the defaults so a link from an older page still opens.
-    const base = defaultState(byName(d.tex.texture));
-    const tex = { ...base, ...d.tex, params: { ...base.params, ...(d.tex.params || {}) } };
-    return { tex, glow: d.glow || null };
+    if (!d || d.v !== 1) return null;
+    const tex = checkedState(d.tex);
+    if (!tex) return null;
+    return { tex, glow: d.glow && typeof d.glow === 'object' ? d.glow : null };
   } catch (e) {
     return null;
   }
