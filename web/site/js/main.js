@@ -76,12 +76,13 @@ let state = { mode: 'texture', tex: T.defaultState(T.TEXTURES[1]), glow: default
 const canvas = $('canvas');
 const ctx = canvas.getContext('2d');
 const pool = new RenderPool(workerCount);
-const loadStart = performance.now();
 
 // What the test hook and the figures read.
 const hook = {
   workers: workerCount,
   crossOriginIsolated: self.crossOriginIsolated === true,
+  // From the start of navigation (performance.now's origin): fetching the
+  // page, compiling the module in every worker and the render.
   firstImageMs: null,
   firstPreviewMs: null,
   renders: 0,
@@ -427,7 +428,7 @@ async function renderTexture() {
     }
     drawScaled(toImageData(low.data, w, h, { linear }), s.width, s.height);
     hook.previews += 1;
-    if (hook.firstPreviewMs === null) hook.firstPreviewMs = performance.now() - loadStart;
+    if (hook.firstPreviewMs === null) hook.firstPreviewMs = performance.now();
   }
   const full = await pool.render({ ...base, width: s.width, height: s.height });
   if (!full) return;
@@ -445,7 +446,7 @@ async function renderTexture() {
   hook.renders += 1;
   hook.last = { kind: 'texture', width: s.width, height: s.height, data: full.data, ms: full.ms,
     shownMs: performance.now() - started, state: s };
-  if (hook.firstImageMs === null) hook.firstImageMs = performance.now() - loadStart;
+  if (hook.firstImageMs === null) hook.firstImageMs = performance.now();
   $('status').textContent = `${s.width} × ${s.height} in ${full.ms.toFixed(0)} ms on ` +
     `${pool.size} worker${pool.size > 1 ? 's' : ''}`;
   setBusy(false);
