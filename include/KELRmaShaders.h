@@ -432,8 +432,9 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // of each channel, not its weight. In the HSV mode (useHLS zero) the colour
 // scales whole channels, so hue and saturation change nothing (beyond
 // rounding in the last bits) while saturation is below 1; at saturation 1 the
-// channels the hue leaves at zero get no glow. The ring's colour always comes from the HSV model. A hue
-// outside [0, 360] is wrapped (infinite or not a number: 0).
+// channels the hue leaves at zero get no glow. The ring's colour always comes
+// from the HSV model. A hue outside [0, 360] is wrapped (infinite or not a
+// number: 0).
 //
 // Kernel side: m = min(width, height), k = trunc(m * size) limited to m,
 // n = 2 * (k / 2) + 1 (so size 0 gives 1, and n may be m + 1 for even m).
@@ -473,9 +474,11 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // Return value: always 0; it tells nothing. A refused call writes nothing and
 // calls no callback, not even the interrupt poll; a call that runs polls the
 // interrupt before the first column of each pass. So with an interrupt
-// callback and width > 0: never polled means refused; polled, and answered
-// non-zero, means interrupted (the destination then holds what the order
-// above says); polled and never answered non-zero means done. Glow refuses:
+// callback and width > 0: never polled means refused; never answered
+// non-zero means done; answered non-zero before a column means interrupted
+// there (the destination then holds what the order above says), while a
+// non-zero answer to the closing poll (after the 2 * width column polls)
+// only skips the closing report. Glow refuses:
 // - a null source or destination (after building the kernels, so such a call
 //   still fills the ray tables);
 // - a negative width or height, a not-a-number size, a size that makes the

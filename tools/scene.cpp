@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "image_io.h"
+#include "options.h"
 #include "scene_image.h"
 
 namespace kelrma_tool {
@@ -15,18 +16,17 @@ public:
             parent.add_subcommand("scene", "write a synthetic HDR night scene to try the glow on");
         app_->add_option("-o,--output", output_, "image to write (.exr keeps the HDR values)")
             ->required();
-        app_->add_option("-W,--width", width_, "image width in pixels")
-            ->capture_default_str()
-            ->check(CLI::Range(8, kMaxSide));
-        app_->add_option("-H,--height", height_, "image height in pixels")
-            ->capture_default_str()
-            ->check(CLI::Range(8, kMaxSide));
+        add_int(*app_, "-W,--width", width_, "image width in pixels", 8, kMaxSide);
+        add_int(*app_, "-H,--height", height_, "image height in pixels", 8, kMaxSide);
         app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
+        // The scene is quick and reports nothing; -q is accepted like the
+        // other commands' so scripts can pass it everywhere.
+        app_->add_flag("-q,--quiet", quiet_, "no progress report (the scene makes none)");
     }
     bool parsed() const override { return app_->parsed(); }
     void run() override {
         check_output_path(output_);
-        check_image_size(width_, height_, "the requested image");
+        check_requested_size(width_, height_);
         WriteOptions options;
         options.exr_pixels = half_ ? ExrPixels::Half : ExrPixels::Float;
         write_image(make_scene(width_, height_), output_, options);
@@ -37,6 +37,7 @@ private:
     std::string output_;
     int width_ = 640, height_ = 360;
     bool half_ = false;
+    bool quiet_ = false;
 };
 
 }  // namespace
