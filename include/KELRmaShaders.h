@@ -338,23 +338,33 @@ KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octa
 //   lies on a period boundary, where a board with joints, or any filtered
 //   board (its box has no width left in float), shows jointColor; beyond the
 //   int range the tile index keeps counting instead of overflowing.
+// One tile (colour and flag) a line.
+// clang-format off
 KELRMA_API Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
                                 float const& tileHeight, float const& jointWidth,
                                 float const& jointHeight, float const& rowOffset,
                                 float const& filterWidth, Text3DRGB jointColor,
-                                Text3DRGB tile1, float ignored, Text3DRGB tile2, float tile2Flag,
-                                Text3DRGB tile3, float tile3Flag, Text3DRGB tile4,
-                                float tile4Flag);
+                                Text3DRGB tile1, float ignored,
+                                Text3DRGB tile2, float tile2Flag,
+                                Text3DRGB tile3, float tile3Flag,
+                                Text3DRGB tile4, float tile4Flag);
+// clang-format on
 
 // Marble: n = Turbulence(...) when the turbulence byte is non-zero, Fbm(...)
 // when it is 0; t = Fadeout(n, 0, 1, featureSize); the result is
 // ComputeRampColor(t, keys) over the five (colour, position) pairs in
 // argument order (a position of -1.0 disables its key).
+// One ramp key (colour and position) a line.
+// clang-format off
 KELRMA_API Text3DRGB MarbleShader(int dimension, float x, float y, float z,
                                   unsigned char const& turbulence, float octaves,
-                                  float lacunarity, float gain, float featureSize, Text3DRGB c0,
-                                  float p0, Text3DRGB c1, float p1, Text3DRGB c2, float p2,
-                                  Text3DRGB c3, float p3, Text3DRGB c4, float p4);
+                                  float lacunarity, float gain, float featureSize,
+                                  Text3DRGB c0, float p0,
+                                  Text3DRGB c1, float p1,
+                                  Text3DRGB c2, float p2,
+                                  Text3DRGB c3, float p3,
+                                  Text3DRGB c4, float p4);
+// clang-format on
 
 // Rock: n as for MarbleShader (any non-zero byte selects Turbulence),
 // t = Fadeout(n, 0, 1, featureSize), and each channel is
@@ -392,15 +402,18 @@ KELRMA_API Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, fl
 // A phase that is not a number, or +infinity, gives black, and so does a
 // not-a-number half-width. All four half-widths -1.0 gives background
 // everywhere. Huge phases keep their exact period index (no int overflow).
+// One vein (colour and half-width) a line.
+// clang-format off
 KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
                                                float x, float y, float z, int turbulence,
                                                float warp, float octaves, float lacunarity,
                                                float gain, float featureSize,
-                                               Text3DRGB background, float unused, Text3DRGB vein1,
-                                               float halfWidth1, Text3DRGB vein2,
-                                               float halfWidth2, Text3DRGB vein3,
-                                               float halfWidth3, Text3DRGB vein4,
-                                               float halfWidth4);
+                                               Text3DRGB background, float unused,
+                                               Text3DRGB vein1, float halfWidth1,
+                                               Text3DRGB vein2, float halfWidth2,
+                                               Text3DRGB vein3, float halfWidth3,
+                                               Text3DRGB vein4, float halfWidth4);
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Glow filter
