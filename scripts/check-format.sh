@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 clang_format=$(command -v clang-format-14 || command -v clang-format)
 mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'src/*.inc' 'include/*.h' \
                                    'tools/*.cpp' 'tools/*.h' 'bench/*.cpp' 'bench/*.h' \
-                                   'python/*.cpp' 'python/*.h')
+                                   'python/*.cpp' 'python/*.h' 'web/*.cpp')
 if [ "${1:-}" = --fix ]; then
   "$clang_format" -i "${files[@]}"
   exit 0

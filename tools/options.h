@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KELRmaShaders.h"
+#include "view.h"
 
 namespace kelrma_tool {
 
@@ -23,9 +24,6 @@ ColorCursor parse_key(std::string const& text);
 // Five ramp keys from one to five key strings; the missing ones disabled.
 void parse_ramp(std::vector<std::string> const& keys, ColorCursor (&ramp)[5]);
 
-struct Region {
-    double x0 = 0.0, y0 = 0.0, x1 = 1.0, y1 = 1.0;
-};
 // "x0,y0,x1,y1": four finite numbers, x0 != x1 and y0 != y1.
 Region parse_region(std::string const& text);
 
