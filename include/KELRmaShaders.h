@@ -345,23 +345,33 @@ KELRMA_API float Turbulence(int dimension, float x, float y, float z, float octa
 //   lies on a period boundary, where a board with joints, or any filtered
 //   board (its box has no width left in float), shows jointColor; beyond the
 //   int range the tile index keeps counting instead of overflowing.
+// One tile (colour and flag) a line.
+// clang-format off
 KELRMA_API Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
                                 float const& tileHeight, float const& jointWidth,
                                 float const& jointHeight, float const& rowOffset,
                                 float const& filterWidth, Text3DRGB jointColor,
-                                Text3DRGB tile1, float ignored, Text3DRGB tile2, float tile2Flag,
-                                Text3DRGB tile3, float tile3Flag, Text3DRGB tile4,
-                                float tile4Flag);
+                                Text3DRGB tile1, float ignored,
+                                Text3DRGB tile2, float tile2Flag,
+                                Text3DRGB tile3, float tile3Flag,
+                                Text3DRGB tile4, float tile4Flag);
+// clang-format on
 
 // Marble: n = Turbulence(...) when the turbulence byte is non-zero, Fbm(...)
 // when it is 0; t = Fadeout(n, 0, 1, featureSize); the result is
 // ComputeRampColor(t, keys) over the five (colour, position) pairs in
 // argument order (a position of -1.0 disables its key).
+// One ramp key (colour and position) a line.
+// clang-format off
 KELRMA_API Text3DRGB MarbleShader(int dimension, float x, float y, float z,
                                   unsigned char const& turbulence, float octaves,
-                                  float lacunarity, float gain, float featureSize, Text3DRGB c0,
-                                  float p0, Text3DRGB c1, float p1, Text3DRGB c2, float p2,
-                                  Text3DRGB c3, float p3, Text3DRGB c4, float p4);
+                                  float lacunarity, float gain, float featureSize,
+                                  Text3DRGB c0, float p0,
+                                  Text3DRGB c1, float p1,
+                                  Text3DRGB c2, float p2,
+                                  Text3DRGB c3, float p3,
+                                  Text3DRGB c4, float p4);
+// clang-format on
 
 // Rock: n as for MarbleShader (any non-zero byte selects Turbulence),
 // t = Fadeout(n, 0, 1, featureSize), and each channel is
@@ -399,15 +409,18 @@ KELRMA_API Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, fl
 // A phase that is not a number, or +infinity, gives black, and so does a
 // not-a-number half-width. All four half-widths -1.0 gives background
 // everywhere. Huge phases keep their exact period index (no int overflow).
+// One vein (colour and half-width) a line.
+// clang-format off
 KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
                                                float x, float y, float z, int turbulence,
                                                float warp, float octaves, float lacunarity,
                                                float gain, float featureSize,
-                                               Text3DRGB background, float unused, Text3DRGB vein1,
-                                               float halfWidth1, Text3DRGB vein2,
-                                               float halfWidth2, Text3DRGB vein3,
-                                               float halfWidth3, Text3DRGB vein4,
-                                               float halfWidth4);
+                                               Text3DRGB background, float unused,
+                                               Text3DRGB vein1, float halfWidth1,
+                                               Text3DRGB vein2, float halfWidth2,
+                                               Text3DRGB vein3, float halfWidth3,
+                                               Text3DRGB vein4, float halfWidth4);
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Glow filter
@@ -439,8 +452,9 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // of each channel, not its weight. In the HSV mode (useHLS zero) the colour
 // scales whole channels, so hue and saturation change nothing (beyond
 // rounding in the last bits) while saturation is below 1; at saturation 1 the
-// channels the hue leaves at zero get no glow. The ring's colour always comes from the HSV model. A hue
-// outside [0, 360] is wrapped (infinite or not a number: 0).
+// channels the hue leaves at zero get no glow. The ring's colour always comes
+// from the HSV model. A hue outside [0, 360] is wrapped (infinite or not a
+// number: 0).
 //
 // Kernel side: m = min(width, height), k = trunc(m * size) limited to m,
 // n = 2 * (k / 2) + 1 (so size 0 gives 1, and n may be m + 1 for even m).
@@ -480,9 +494,11 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // Return value: always 0; it tells nothing. A refused call writes nothing and
 // calls no callback, not even the interrupt poll; a call that runs polls the
 // interrupt before the first column of each pass. So with an interrupt
-// callback and width > 0: never polled means refused; polled, and answered
-// non-zero, means interrupted (the destination then holds what the order
-// above says); polled and never answered non-zero means done. Glow refuses:
+// callback and width > 0: never polled means refused; never answered
+// non-zero means done; answered non-zero before a column means interrupted
+// there (the destination then holds what the order above says), while a
+// non-zero answer to the closing poll (after the 2 * width column polls)
+// only skips the closing report. Glow refuses:
 // - a null source or destination (after building the kernels, so such a call
 //   still fills the ray tables);
 // - a negative width or height, a not-a-number size, a size that makes the

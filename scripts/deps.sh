@@ -23,11 +23,17 @@ all=(
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers, the clang preset
   clang-format                             # the format check
+  libmpfr-dev                              # the maths functions' accuracy test
+  python3-dev python3-numpy python3-pybind11 python3-pytest  # the Python module and its tests
+  python3-imageio                          # the Python example writes its PNG with it
+  emscripten nodejs                        # the web playground (web/, scripts/playground.sh), the wasm preset
+  chromium                                 # the playground's browser tests (web/tests/)
   googletest                               # GoogleTest's sources, built for the other targets
   g++-mingw-w64-x86-64-posix wine wine64   # the windows preset and its tests
   g++-aarch64-linux-gnu libstdc++-12-dev-arm64-cross qemu-user  # the aarch64 preset and its tests
-  emscripten nodejs                        # the wasm preset and its tests
 )
+# npm drives the browser tests; some Node packages bring their own.
+command -v npm >/dev/null 2>&1 || all+=(npm)
 
 case "${1:-all}" in
   gallery) packages=("${gallery[@]}") ;;

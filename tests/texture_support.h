@@ -4,10 +4,10 @@
 
 #include <KELRmaShaders.h>
 
-#include <cstdint>
-#include <cstring>
 #include <iomanip>
 #include <ostream>
+
+#include "test_util.h"
 
 namespace kt {
 
@@ -18,11 +18,7 @@ constexpr Text3DRGB kGreen{0.0f, 1.0f, 0.0f};
 constexpr Text3DRGB kBlue{0.0f, 0.0f, 1.0f};
 constexpr Text3DRGB kYellow{1.0f, 1.0f, 0.0f};
 
-inline std::uint32_t bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+using kel_test::bits;
 
 // The bits an export hands out for an expected value: any NaN of an oracle is
 // the library's canonical quiet NaN.

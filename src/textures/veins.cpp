@@ -1,10 +1,7 @@
-// The two vein textures: the distance from a coordinate plane, warped by
-// fractal noise, read as a phase that repeats every 2 units.
-#include <KELRmaShaders.h>
+#include "textures/veins.h"
 
 #include <cmath>
 
-#include "kit/boundary.h"
 #include "kit/constants.h"
 #include "kit/ramp.h"
 #include "kit/shaping.h"
@@ -43,10 +40,12 @@ VeinPhase vein_phase(int dimension, KELDirectionText3D direction, float x, float
 
 }  // namespace
 
-Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, float x, float y, float z,
-                      int turbulence, float warp, float octaves, float lacunarity, float gain,
-                      float featureSize, Text3DRGB c0, float p0, Text3DRGB c1, float p1,
-                      Text3DRGB c2, float p2, Text3DRGB c3, float p3, Text3DRGB c4, float p4) {
+namespace kel {
+
+Text3DRGB vein_pattern(int dimension, KELDirectionText3D direction, float x, float y, float z,
+                       int turbulence, float warp, float octaves, float lacunarity, float gain,
+                       float featureSize, Text3DRGB c0, float p0, Text3DRGB c1, float p1,
+                       Text3DRGB c2, float p2, Text3DRGB c3, float p3, Text3DRGB c4, float p4) {
     // Each call has its own ramp: nothing is shared between threads.
     const ColorCursor ramp[kel::kRampKeys] = {{c0, p0}, {c1, p1}, {c2, p2}, {c3, p3}, {c4, p4}};
     const float A =
@@ -59,16 +58,14 @@ Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, float x, floa
         V = static_cast<float>(1.0 - q);
     }
     const float t = kel::fadeout(V, 0.0f, 1.0f, featureSize);
-    return kel::canonical(kel::ramp_color(t, ramp));
+    return kel::ramp_color(t, ramp);
 }
 
-Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction, float x, float y,
-                                    float z, int turbulence, float warp, float octaves,
-                                    float lacunarity, float gain, float featureSize,
-                                    Text3DRGB background, float unused, Text3DRGB vein1,
-                                    float halfWidth1, Text3DRGB vein2, float halfWidth2,
-                                    Text3DRGB vein3, float halfWidth3, Text3DRGB vein4,
-                                    float halfWidth4) {
+Text3DRGB vein_alternate(int dimension, KELDirectionText3D direction, float x, float y, float z,
+                         int turbulence, float warp, float octaves, float lacunarity, float gain,
+                         float featureSize, Text3DRGB background, float unused, Text3DRGB vein1,
+                         float halfWidth1, Text3DRGB vein2, float halfWidth2, Text3DRGB vein3,
+                         float halfWidth3, Text3DRGB vein4, float halfWidth4) {
     // Record 0 is the background, records 1..c the vein colours in use.
     ColorCursor ramp[kel::kRampKeys] = {{background, unused}, {}, {}, {}, {}};
     int c = 0;
@@ -82,7 +79,7 @@ Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
     // colours a caller passed.
     const VeinPhase ph =
         vein_phase(dimension, direction, x, y, z, turbulence, warp, octaves, lacunarity, gain);
-    if (c == 0) return kel::canonical(background);  // no vein colour: background everywhere
+    if (c == 0) return background;  // no vein colour: background everywhere
 
     // Mod of a whole number k by c is a whole number in [0, c); a NaN or
     // infinite k gives 0.
@@ -108,5 +105,7 @@ Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
         colour = kel::mix_rgb(background, vein, kel::fadeout(u, 0.0f, 1.0f, featureSize));
     }
     if (A > KEL2PI - B) colour = kel::mix_rgb(background, vein, 0.0f);
-    return kel::canonical(colour);
+    return colour;
 }
+
+}  // namespace kel

@@ -3,7 +3,8 @@
 # them, with the build machine's MinGW tools and Wine. Driven by ctest; one
 # mode per test:
 #   exports  the DLL's export table holds exactly the expected functions
-#   imports  the DLL needs only DLLs that come with Windows
+#   imports  the DLL needs only DLLs that come with Windows, and takes no
+#            inexact function of the C maths library
 #   zip      cpack -G ZIP; the archive holds the DLL, the import library, the
 #            headers and the CMake package, and a MinGW project builds against
 #            the unpacked archive and runs under Wine
@@ -73,6 +74,26 @@ check_imports() {
     step "$(basename "$pe") imports only $(tr '\n' ' ' <<<"$imports")"
 }
 
+# The functions a PE file imports by name, from any DLL, one a line.
+imported_functions() {
+    "$OBJDUMP" -p "$1" | sed -n 's/^[[:space:]]*[0-9a-f]\{1,\}[[:space:]]\{1,\}[0-9]\{1,\}[[:space:]]\{1,\}\([A-Za-z_][A-Za-z0-9_]*\)$/\1/p' | sort -u
+}
+
+# No inexact function of the C maths library, whose results differ between
+# platforms (the same list as test_imports.cpp; exact ones may stay).
+check_no_inexact_maths() {
+    local pe=$1 names n suffix want hits
+    names="acos asin atan atan2 cos sin tan sincos acosh asinh atanh cosh sinh tanh exp exp2
+           exp10 expm1 log log10 log2 log1p pow pow10 cbrt hypot erf erfc lgamma lgamma_r
+           tgamma gamma j0 j1 jn y0 y1 yn"
+    want=$(for n in $names; do for suffix in "" f l; do echo "$n$suffix"; done; done | sort -u)
+    imported_functions "$pe" >"$work/functions"
+    grep -qx malloc "$work/functions" || fail "objdump listed no imported functions of $pe"
+    hits=$(comm -12 "$work/functions" <(echo "$want"))
+    [ -z "$hits" ] || fail "$pe imports inexact maths functions:"$'\n'"$hits"
+    step "$(basename "$pe") imports no inexact maths function"
+}
+
 run_zip() {
     step "cpack -G ZIP"
     (cd "$KELRMA_BUILD_DIR" && "$CPACK_COMMAND" -G ZIP -B "$work/package") >"$work/cpack.log" 2>&1 ||
@@ -128,7 +149,7 @@ run_zip() {
 make_work
 case $mode in
     exports) check_exports "$KELRMA_DLL" ;;
-    imports) check_imports "$KELRMA_DLL" ;;
+    imports) check_imports "$KELRMA_DLL" && check_no_inexact_maths "$KELRMA_DLL" ;;
     zip) run_zip ;;
     *) fail "unknown mode $mode" ;;
 esac
