@@ -19,7 +19,7 @@
 #include "glow/filter.h"
 #include "glow/glow.h"
 #include "glow/kernel.h"
-#include "glow/scatter.h"
+#include "glow/simd.h"
 #include "glow_reference.h"
 #include "kit/random.h"
 
@@ -182,14 +182,15 @@ int literal(void* s, void* d, int w, int h, float const* gk, float const* rk, in
 
 TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
     std::vector<char const*> targets;
-    for (char const* t : {"baseline", "avx2", "avx512f"})
-        if (kel::select_scatter_target(t)) targets.push_back(t);
+    char const* const original = kel::instruction_set();
+    for (char const* t : {"scalar", "sse2", "avx2"})
+        if (kel::select_instruction_set(t)) targets.push_back(t);
     std::mt19937 g(1234);
     std::uniform_int_distribution<int> side(1, 140), half(0, 40);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int cases = 0;
     for (char const* target : targets) {
-        ASSERT_TRUE(kel::select_scatter_target(target));
+        ASSERT_TRUE(kel::select_instruction_set(target));
         for (int t = 0; t < 60; ++t) {
             const int w = side(g) + (t % 5 == 0 ? 100 : 0), h = side(g);
             const int n = 2 * (t % 7 == 0 ? half(g) + 40 : half(g) % 12) + 1;  // some wider than the image
@@ -219,8 +220,7 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             ++cases;
         }
     }
-    kel::select_scatter_target("avx512f") || kel::select_scatter_target("avx2") ||
-        kel::select_scatter_target("baseline");
+    ASSERT_TRUE(kel::select_instruction_set(original));
     EXPECT_EQ(cases, 60 * static_cast<int>(targets.size()));
 }
 

@@ -1,0 +1,154 @@
+#include "glow/accumulate.h"
+
+#include "kit/portable.h"
+
+namespace kel {
+namespace {
+
+// A run of columns is scattered once its sources hold this many kernel cells
+// (sources x n^2): about 10 ms of scatter on the AVX2 copy. A poll that asks
+// to stop is then answered at most this work plus one column's late.
+constexpr std::uint64_t kRunCells = std::uint64_t{1} << 23;
+
+// The callback form collects a run's sources into a buffer of at most this
+// many rows (or one column's, if more), so its memory follows the image only
+// while the image is small.
+constexpr std::size_t kRunBufferRows = std::size_t{1} << 20;
+
+// The columns collected since the last scatter, and their work.
+class Run {
+public:
+    explicit Run(int n)
+        : cellsPerSource_(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n)) {}
+    void add_column(std::size_t sources) {
+        ++end_;
+        cells_ += sources * cellsPerSource_;
+    }
+    bool full() const { return cells_ >= kRunCells; }
+    // Scatters the run and starts the next one after it.
+    void scatter(float* acc, ScatterShape const& shape, ColumnSources const& sources,
+                 std::size_t* lo, std::size_t* hi) {
+        if (end_ > first_) scatter_columns(acc, shape, sources, first_, end_, lo, hi);
+        first_ = end_;
+        cells_ = 0;
+    }
+    int end() const { return end_; }
+
+private:
+    std::uint64_t cellsPerSource_;
+    std::uint64_t cells_ = 0;
+    int first_ = 0;
+    int end_ = 0;
+};
+
+}  // namespace
+
+bool SourceTable::build(float const* src, std::size_t width, std::size_t height, float threshold) {
+    const std::size_t words = (width + 63) / 64;
+    Block<std::uint64_t> bits = obtain<std::uint64_t>(words * height);
+    start_ = obtain<std::size_t>(width + 1, true);
+    lo_ = obtain<std::size_t>(width);
+    hi_ = obtain<std::size_t>(width);
+    if (!bits || !start_ || !lo_ || !hi_) return false;
+    for (std::size_t y = 0; y < height; ++y)
+        mark_sources(src + 4 * y * width, width, threshold, bits.get() + y * words);
+    // Counted per column, then placed: each column's rows come out ascending.
+    for (std::size_t i = 0; i < words * height; ++i) {
+        const std::size_t x0 = 64 * (i % words);
+        for (std::uint64_t b = bits[i]; b != 0; b &= b - 1)
+            ++start_[x0 + static_cast<std::size_t>(count_trailing_zeros(b)) + 1];
+    }
+    for (std::size_t x = 0; x < width; ++x) start_[x + 1] += start_[x];
+    rows_ = obtain<int>(start_[width]);
+    if (!rows_) return false;
+    for (std::size_t x = 0; x < width; ++x) lo_[x] = start_[x];
+    for (std::size_t i = 0; i < words * height; ++i) {
+        const std::size_t x0 = 64 * (i % words);
+        const int y = static_cast<int>(i / words);
+        for (std::uint64_t b = bits[i]; b != 0; b &= b - 1)
+            rows_[lo_[x0 + static_cast<std::size_t>(count_trailing_zeros(b))]++] = y;
+    }
+    return true;
+}
+
+void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const& sources, int x0,
+                     int x1, std::size_t* lo, std::size_t* hi) {
+    int top = shape.height;
+    int bottom = -1;
+    for (int x = x0; x < x1; ++x) {
+        const std::size_t c = static_cast<std::size_t>(x);
+        lo[c] = hi[c] = sources.start[c];
+        if (sources.start[c] == sources.start[c + 1]) continue;
+        if (sources.rows[sources.start[c]] < top) top = sources.rows[sources.start[c]];
+        if (sources.rows[sources.start[c + 1] - 1] > bottom)
+            bottom = sources.rows[sources.start[c + 1] - 1];
+    }
+    if (bottom < 0) return;
+    const int r = shape.n / 2;
+    const int yStart = top - r < 0 ? 0 : top - r;
+    // bottom + r in 64 bits: r can be as large as half the smaller side.
+    const long long last = static_cast<long long>(bottom) + r;
+    const int yEnd = last >= shape.height ? shape.height - 1 : static_cast<int>(last);
+    const std::size_t rowFloats = 3 * static_cast<std::size_t>(shape.width);
+    for (int Y = yStart; Y <= yEnd; ++Y)
+        scatter_row(acc + static_cast<std::size_t>(Y) * rowFloats, Y, x0, x1, shape.width,
+                    shape.kernel, shape.n, sources, lo, hi);
+}
+
+bool accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch) {
+    Run run(shape.n);
+    bool stopped = false;
+    for (int x = 0; x < shape.width; ++x) {
+        if (watch.stop_requested()) {
+            stopped = true;
+            break;
+        }
+        run.add_column(table.count(x));
+        watch.column_done();
+        if (run.full()) run.scatter(acc, shape, table.columns(), table.lo(), table.hi());
+    }
+    run.scatter(acc, shape, table.columns(), table.lo(), table.hi());
+    return !stopped;
+}
+
+bool CallbackAccumulation::obtain_memory(int width, int height) {
+    const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    capacity_ = h > kRunBufferRows ? h : (w * h < kRunBufferRows ? w * h : kRunBufferRows);
+    start_ = obtain<std::size_t>(w + 1);
+    lo_ = obtain<std::size_t>(w);
+    hi_ = obtain<std::size_t>(w);
+    rows_ = obtain<int>(capacity_);
+    return start_ && lo_ && hi_ && rows_;
+}
+
+bool CallbackAccumulation::run(float* acc, ScatterShape const& shape, void* source,
+                               GlowPixelCallback readPixel, float threshold, Watch& watch) {
+    const std::size_t h = static_cast<std::size_t>(shape.height);
+    const ColumnSources sources{start_.get(), rows_.get()};
+    Run run(shape.n);
+    std::size_t fill = 0;
+    bool stopped = false;
+    for (int x = 0; x < shape.width; ++x) {
+        if (watch.stop_requested()) {
+            stopped = true;
+            break;
+        }
+        start_[static_cast<std::size_t>(x)] = fill;
+        for (int y = 0; y < shape.height; ++y) {
+            KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
+            readPixel(source, x, y, px);
+            if (px.r >= threshold || px.g >= threshold || px.b >= threshold) rows_[fill++] = y;
+        }
+        start_[static_cast<std::size_t>(x) + 1] = fill;
+        run.add_column(fill - start_[static_cast<std::size_t>(x)]);
+        watch.column_done();
+        if (run.full() || fill + h > capacity_) {
+            run.scatter(acc, shape, sources, lo_.get(), hi_.get());
+            fill = 0;
+        }
+    }
+    run.scatter(acc, shape, sources, lo_.get(), hi_.get());
+    return !stopped;
+}
+
+}  // namespace kel

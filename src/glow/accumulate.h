@@ -1,0 +1,75 @@
+// Internal: the glow's accumulation pass. The glow sources are found and
+// kept per column; the combined kernel is scattered around them a run of
+// columns at a time, each run as large as a fixed amount of work, so that
+// the polls between columns are never long behind the work they watch.
+#pragma once
+
+#include <KELRmaShaders.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "glow/buffer.h"
+#include "glow/simd.h"
+#include "glow/watch.h"
+
+namespace kel {
+
+// What every scatter reads: the combined kernel (3 n^2 doubles, G * glow +
+// T * ring per cell and channel) and the image's sides.
+struct ScatterShape {
+    double const* kernel;
+    int n;
+    int width;
+    int height;
+};
+
+// The array form's glow sources, every column's, found in one pass along the
+// rows; with each column's window of sources within reach of the row being
+// scattered.
+class SourceTable {
+public:
+    // False when its memory could not be obtained.
+    bool build(float const* src, std::size_t width, std::size_t height, float threshold);
+    ColumnSources columns() const { return {start_.get(), rows_.get()}; }
+    std::size_t count(int x) const {
+        const std::size_t c = static_cast<std::size_t>(x);
+        return start_[c + 1] - start_[c];
+    }
+    std::size_t* lo() { return lo_.get(); }
+    std::size_t* hi() { return hi_.get(); }
+
+private:
+    Block<std::size_t> start_, lo_, hi_;
+    Block<int> rows_;
+};
+
+// The sources of columns [x0, x1) scattered into the whole-image
+// accumulation buffer, row after row over the rows they reach.
+void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const& sources, int x0,
+                     int x1, std::size_t* lo, std::size_t* hi);
+
+// The accumulation pass of the watched array form: the table's columns in
+// runs, with a poll before every column and a report after it. Returns false
+// when a poll asked to stop (the columns visited until then are scattered).
+bool accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch);
+
+// The accumulation pass through the pixel callback: each column read pixel
+// by pixel and its sources collected into the current run.
+class CallbackAccumulation {
+public:
+    // False when the run's memory could not be obtained; called before any
+    // callback.
+    bool obtain_memory(int width, int height);
+    // False when a poll asked to stop (the columns read until then are
+    // scattered).
+    bool run(float* acc, ScatterShape const& shape, void* source, GlowPixelCallback readPixel,
+             float threshold, Watch& watch);
+
+private:
+    Block<std::size_t> start_, lo_, hi_;
+    Block<int> rows_;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace kel

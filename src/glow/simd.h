@@ -1,0 +1,53 @@
+// Internal: the glow filter's hot loops (the scatter, the composition and the
+// finding of sources), compiled once per instruction set. One table holds the
+// copies of one set; the copy is picked at first use from the processor's
+// features, and the tests can force each one in turn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kel {
+
+// Each image column's glow sources, as ascending rows: column x holds
+// rows[start[x] .. start[x + 1]).
+struct ColumnSources {
+    std::size_t const* start;
+    int const* rows;
+};
+
+// The sources of columns [x0, x1) that reach accumulation row Y, added to
+// that row (3 * width floats): column by column, each column's top to
+// bottom, which is the order in which a source-by-source scatter reaches any
+// cell of the row. Each sum is float(double(cell) + kernel value), the kernel
+// being the combined 3 n^2 doubles. lo[x] and hi[x] hold column x's sources
+// within reach; set both to start[x] before the first row, then call for
+// rows in ascending order.
+void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
+                 ColumnSources const& sources, std::size_t* lo, std::size_t* hi);
+
+// Composes `count` pixels: pixel i has its accumulated RGB at acc + i *
+// accStep and its RGBA at src + i * pixelStep and dst + i * pixelStep. Every
+// not-a-number written is the canonical one. dst may be src.
+void compose_pixels(float const* acc, std::size_t accStep, float const* src, float* dst,
+                    std::size_t pixelStep, std::size_t count, int useHLS);
+
+// One bit per pixel of an RGBA row of `count` pixels, set when red, green or
+// blue reaches the threshold; (count + 63) / 64 words, the last one's unused
+// bits clear.
+void mark_sources(float const* row, std::size_t count, float threshold, std::uint64_t* bits);
+
+// acc[t] = float(double(acc[t]) + addend[t]) for t < len: the scatter's
+// inner loop alone, on the same instruction set (the bench's ceiling).
+void add_exact(float* acc, double const* addend, std::size_t len);
+
+// The instruction set the copies in use were compiled for: "avx2", "sse2"
+// or "scalar".
+char const* instruction_set();
+
+// For tests and benches that compare the copies: makes the named copy the
+// one in use, if this build has it and the processor can run it; returns
+// whether it did. Not for use while a filter runs.
+bool select_instruction_set(char const* name);
+
+}  // namespace kel
