@@ -27,8 +27,8 @@ public:
     bool full() const { return cells_ >= kRunCells; }
     // Scatters the run and starts the next one after it.
     void scatter(float* acc, ScatterShape const& shape, ColumnSources const& sources,
-                 std::size_t* lo, std::size_t* hi) {
-        if (end_ > first_) scatter_columns(acc, shape, sources, first_, end_, lo, hi);
+                 SourceWindow* windows) {
+        if (end_ > first_) scatter_columns(acc, shape, sources, first_, end_, windows);
         first_ = end_;
         cells_ = 0;
     }
@@ -47,9 +47,9 @@ bool SourceTable::build(float const* src, std::size_t width, std::size_t height,
     const std::size_t words = (width + 63) / 64;
     Block<std::uint64_t> bits = obtain<std::uint64_t>(words * height);
     start_ = obtain<std::size_t>(width + 1, true);
-    lo_ = obtain<std::size_t>(width);
-    hi_ = obtain<std::size_t>(width);
-    if (!bits || !start_ || !lo_ || !hi_) return false;
+    windows_ = obtain<SourceWindow>(width);
+    Block<std::size_t> next = obtain<std::size_t>(width);
+    if (!bits || !start_ || !windows_ || !next) return false;
     for (std::size_t y = 0; y < height; ++y)
         mark_sources(src + 4 * y * width, width, threshold, bits.get() + y * words);
     // Counted per column, then placed: each column's rows come out ascending.
@@ -61,23 +61,23 @@ bool SourceTable::build(float const* src, std::size_t width, std::size_t height,
     for (std::size_t x = 0; x < width; ++x) start_[x + 1] += start_[x];
     rows_ = obtain<int>(start_[width]);
     if (!rows_) return false;
-    for (std::size_t x = 0; x < width; ++x) lo_[x] = start_[x];
+    for (std::size_t x = 0; x < width; ++x) next[x] = start_[x];
     for (std::size_t i = 0; i < words * height; ++i) {
         const std::size_t x0 = 64 * (i % words);
         const int y = static_cast<int>(i / words);
         for (std::uint64_t b = bits[i]; b != 0; b &= b - 1)
-            rows_[lo_[x0 + static_cast<std::size_t>(count_trailing_zeros(b))]++] = y;
+            rows_[next[x0 + static_cast<std::size_t>(count_trailing_zeros(b))]++] = y;
     }
     return true;
 }
 
 void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const& sources, int x0,
-                     int x1, std::size_t* lo, std::size_t* hi) {
+                     int x1, SourceWindow* windows) {
+    open_windows(sources, x0, x1, windows);
     int top = shape.height;
     int bottom = -1;
     for (int x = x0; x < x1; ++x) {
         const std::size_t c = static_cast<std::size_t>(x);
-        lo[c] = hi[c] = sources.start[c];
         if (sources.start[c] == sources.start[c + 1]) continue;
         if (sources.rows[sources.start[c]] < top) top = sources.rows[sources.start[c]];
         if (sources.rows[sources.start[c + 1] - 1] > bottom)
@@ -92,7 +92,7 @@ void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const&
     const std::size_t rowFloats = 3 * static_cast<std::size_t>(shape.width);
     for (int Y = yStart; Y <= yEnd; ++Y)
         scatter_row(acc + static_cast<std::size_t>(Y) * rowFloats, Y, x0, x1, shape.width,
-                    shape.kernel, shape.n, sources, lo, hi);
+                    shape.kernel, shape.n, sources.rows, windows);
 }
 
 bool accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch) {
@@ -105,9 +105,9 @@ bool accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& tabl
         }
         run.add_column(table.count(x));
         watch.column_done();
-        if (run.full()) run.scatter(acc, shape, table.columns(), table.lo(), table.hi());
+        if (run.full()) run.scatter(acc, shape, table.columns(), table.windows());
     }
-    run.scatter(acc, shape, table.columns(), table.lo(), table.hi());
+    run.scatter(acc, shape, table.columns(), table.windows());
     return !stopped;
 }
 
@@ -115,10 +115,9 @@ bool CallbackAccumulation::obtain_memory(int width, int height) {
     const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     capacity_ = h > kRunBufferRows ? h : (w * h < kRunBufferRows ? w * h : kRunBufferRows);
     start_ = obtain<std::size_t>(w + 1);
-    lo_ = obtain<std::size_t>(w);
-    hi_ = obtain<std::size_t>(w);
+    windows_ = obtain<SourceWindow>(w);
     rows_ = obtain<int>(capacity_);
-    return start_ && lo_ && hi_ && rows_;
+    return start_ && windows_ && rows_;
 }
 
 bool CallbackAccumulation::run(float* acc, ScatterShape const& shape, void* source,
@@ -143,11 +142,11 @@ bool CallbackAccumulation::run(float* acc, ScatterShape const& shape, void* sour
         run.add_column(fill - start_[static_cast<std::size_t>(x)]);
         watch.column_done();
         if (run.full() || fill + h > capacity_) {
-            run.scatter(acc, shape, sources, lo_.get(), hi_.get());
+            run.scatter(acc, shape, sources, windows_.get());
             fill = 0;
         }
     }
-    run.scatter(acc, shape, sources, lo_.get(), hi_.get());
+    run.scatter(acc, shape, sources, windows_.get());
     return !stopped;
 }
 

@@ -36,18 +36,18 @@ public:
         const std::size_t c = static_cast<std::size_t>(x);
         return start_[c + 1] - start_[c];
     }
-    std::size_t* lo() { return lo_.get(); }
-    std::size_t* hi() { return hi_.get(); }
+    SourceWindow* windows() { return windows_.get(); }
 
 private:
-    Block<std::size_t> start_, lo_, hi_;
+    Block<std::size_t> start_;
     Block<int> rows_;
+    Block<SourceWindow> windows_;
 };
 
 // The sources of columns [x0, x1) scattered into the whole-image
 // accumulation buffer, row after row over the rows they reach.
 void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const& sources, int x0,
-                     int x1, std::size_t* lo, std::size_t* hi);
+                     int x1, SourceWindow* windows);
 
 // The accumulation pass of the watched array form: the table's columns in
 // runs, with a poll before every column and a report after it. Returns false
@@ -67,8 +67,9 @@ public:
              float threshold, Watch& watch);
 
 private:
-    Block<std::size_t> start_, lo_, hi_;
+    Block<std::size_t> start_;
     Block<int> rows_;
+    Block<SourceWindow> windows_;
     std::size_t capacity_ = 0;
 };
 

@@ -58,11 +58,11 @@ int filter_rows(float const* src, float* dst, ScatterShape const& shape, SourceT
     Block<float> row = obtain<float>(3 * w);
     if (!row) return -2;
     const ColumnSources sources = table.columns();
-    for (std::size_t x = 0; x < w; ++x) table.lo()[x] = table.hi()[x] = sources.start[x];
+    open_windows(sources, 0, shape.width, table.windows());
     for (int y = 0; y < shape.height; ++y) {
         for (std::size_t t = 0; t < 3 * w; ++t) row[t] = 0.0f;
-        scatter_row(row.get(), y, 0, shape.width, shape.width, shape.kernel, shape.n, sources,
-                    table.lo(), table.hi());
+        scatter_row(row.get(), y, 0, shape.width, shape.width, shape.kernel, shape.n, sources.rows,
+                    table.windows());
         const std::size_t first = 4 * static_cast<std::size_t>(y) * w;
         compose_pixels(row.get(), 3, src + first, dst + first, 4, w, useHLS);
     }

@@ -1,6 +1,7 @@
 #include "glow/simd.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "glow/compose_pixel.h"
@@ -91,9 +92,18 @@ InstructionSet const& current() { return *in_use().load(std::memory_order_relaxe
 
 }  // namespace
 
+void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* windows) {
+    for (int x = x0; x < x1; ++x) {
+        const std::size_t c = static_cast<std::size_t>(x);
+        const std::uint32_t first = static_cast<std::uint32_t>(sources.start[c]);
+        const std::uint32_t end = static_cast<std::uint32_t>(sources.start[c + 1]);
+        windows[c] = {first, first, end, first < end ? sources.rows[first] : INT_MAX, INT_MAX};
+    }
+}
+
 void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
-                 ColumnSources const& sources, std::size_t* lo, std::size_t* hi) {
-    current().scatter_row(accRow, Y, x0, x1, width, kernel, n, sources, lo, hi);
+                 int const* rows, SourceWindow* windows) {
+    current().scatter_row(accRow, Y, x0, x1, width, kernel, n, rows, windows);
 }
 
 void compose_pixels(float const* acc, std::size_t accStep, float const* src, float* dst,

@@ -16,15 +16,27 @@ struct ColumnSources {
     int const* rows;
 };
 
+// Column x's sources within reach of the row being scattered, rows[lo ..
+// hi) of rows[start[x] .. end), with the rows that come in and go out next
+// at hand, so that a column whose window does not change costs no look into
+// the rows.
+struct SourceWindow {
+    std::uint32_t lo, hi, end;
+    int nextIn;   // rows[hi], or INT_MAX past the column's end
+    int nextOut;  // rows[lo] while the window holds a source, else INT_MAX
+};
+
+// Windows of columns [x0, x1) before their first row.
+void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* windows);
+
 // The sources of columns [x0, x1) that reach accumulation row Y, added to
 // that row (3 * width floats): column by column, each column's top to
 // bottom, which is the order in which a source-by-source scatter reaches any
 // cell of the row. Each sum is float(double(cell) + kernel value), the kernel
-// being the combined 3 n^2 doubles. lo[x] and hi[x] hold column x's sources
-// within reach; set both to start[x] before the first row, then call for
-// rows in ascending order.
+// being the combined 3 n^2 doubles. Call for rows in ascending order after
+// open_windows.
 void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
-                 ColumnSources const& sources, std::size_t* lo, std::size_t* hi);
+                 int const* rows, SourceWindow* windows);
 
 // Composes `count` pixels: pixel i has its accumulated RGB at acc + i *
 // accStep and its RGBA at src + i * pixelStep and dst + i * pixelStep. Every
