@@ -138,7 +138,7 @@ int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernel
             const std::size_t k = static_cast<std::size_t>(r);
             const float f = r - static_cast<float>(k);
             const float* a = ringProfile.get() + 3 * k;
-            for (int ch = 0; ch < 3; ++ch) {
+            for (std::size_t ch = 0; ch < 3; ++ch) {
                 ringKernel[3 * c + ch] = static_cast<float>(
                     (static_cast<double>(a[ch]) * (1.0 - f) + static_cast<double>(a[3 + ch]) * f) *
                     streakMask[c]);
@@ -147,7 +147,7 @@ int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernel
     }
 
     for (float* kernel : {glowKernel, ringKernel}) {
-        for (int ch = 0; ch < 3; ++ch) {
+        for (std::size_t ch = 0; ch < 3; ++ch) {
             double sum = 0.0;
             for (std::size_t c = 0; c < cells; ++c) sum += kernel[3 * c + ch];
             if (sum == 0.0) {
