@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -105,6 +106,15 @@ std::vector<float> random_image(std::mt19937& g, int w, int h, float density, fl
     return im;
 }
 
+float from_bits(std::uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+// Quiet and signalling, either sign, with and without a payload.
+const std::uint32_t kNaNPatterns[] = {0xFFC00000u, 0x7F800001u, 0xFFC12345u, 0x7FC00001u};
+
 bool same_bits(std::vector<float> const& a, std::vector<float> const& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
@@ -196,10 +206,17 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             const int n = 2 * (t % 7 == 0 ? half(g) + 40 : half(g) % 12) + 1;  // some wider than the image
             const float density = std::pow(unit(g), 2.0f);
             const float thr = 0.5f + unit(g);
-            const auto src = random_image(g, w, h, density, thr + 0.25f * unit(g));
+            auto src = random_image(g, w, h, density, thr + 0.25f * unit(g));
             std::vector<float> gk(3 * n * n), rk(3 * n * n);
             for (auto& v : gk) v = unit(g) * 0.03f;
             for (auto& v : rk) v = unit(g) * 0.01f;
+            // Not-a-numbers of every sign and payload in some sources, and a
+            // kernel cell that spreads one.
+            if (t % 4 == 3)
+                for (int k = 0; k < 8; ++k)
+                    src[std::uniform_int_distribution<size_t>(0, src.size() - 1)(g)] =
+                        from_bits(kNaNPatterns[k % 4]);
+            if (t % 10 == 9) gk[std::uniform_int_distribution<size_t>(0, gk.size() - 1)(g)] = kNaN;
             const float intensity = 0.05f + unit(g);
             const float ring = 2.0f * unit(g);
             const int hls = t % 2;
