@@ -236,6 +236,24 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             ASSERT_EQ(fast.events, slow.events) << target << " case " << t;
             ++cases;
         }
+        // Enough kernel work for the watched forms to scatter their columns
+        // in several runs, stopped in the accumulation and after it.
+        const int w = 300, h = 200, n = 61;
+        const auto src = random_image(g, w, h, 0.2f, 1.0f);
+        std::vector<float> gk(3 * n * n), rk(3 * n * n);
+        for (auto& v : gk) v = unit(g) * 0.001f;
+        for (auto& v : rk) v = unit(g) * 0.0005f;
+        for (int stopAt : {-1, 150}) {
+            for (bool callbacks : {false, true}) {
+                auto answer = [stopAt](int call) { return call == stopAt ? 1 : 0; };
+                const Outcome fast = run_filter(library, src, w, h, gk, rk, n, 0.9f, 0.7f, 0, 0.5f,
+                                                callbacks, answer);
+                const Outcome slow = run_filter(literal, src, w, h, gk, rk, n, 0.9f, 0.7f, 0, 0.5f,
+                                                callbacks, answer);
+                ASSERT_TRUE(same_bits(fast.dst, slow.dst)) << target << " runs, stop " << stopAt;
+                ASSERT_EQ(fast.events, slow.events) << target << " runs, stop " << stopAt;
+            }
+        }
     }
     ASSERT_TRUE(kel::select_instruction_set(original));
     EXPECT_EQ(cases, 60 * static_cast<int>(targets.size()));
