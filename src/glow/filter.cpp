@@ -55,16 +55,27 @@ void visit_empty_image(int width, Watch& watch) {
 int filter_rows(float const* src, float* dst, ScatterShape const& shape, SourceTable& table,
                 int useHLS) {
     const std::size_t w = static_cast<std::size_t>(shape.width);
+    const std::size_t words = (w + 63) / 64;
     Block<float> row = obtain<float>(3 * w);
-    if (!row) return -2;
+    Block<std::uint64_t> active = obtain<std::uint64_t>(words);
+    if (!row || !active) return -2;
     const ColumnSources sources = table.columns();
     open_windows(sources, 0, shape.width, table.windows());
+    const int r = shape.n / 2;
     for (int y = 0; y < shape.height; ++y) {
+        // The columns with a source in rows y - r to y + r.
+        const int top = y - r < 0 ? 0 : y - r;
+        const int bottom = y > shape.height - 1 - r ? shape.height - 1 : y + r;
+        for (std::size_t k = 0; k < words; ++k) active[k] = 0;
+        for (int s = top; s <= bottom; ++s) {
+            std::uint64_t const* b = table.bits() + static_cast<std::size_t>(s) * words;
+            for (std::size_t k = 0; k < words; ++k) active[k] |= b[k];
+        }
         for (std::size_t t = 0; t < 3 * w; ++t) row[t] = 0.0f;
         scatter_row(row.get(), y, 0, shape.width, shape.width, shape.kernel, shape.n, sources.rows,
-                    table.windows());
-        const std::size_t first = 4 * static_cast<std::size_t>(y) * w;
-        compose_pixels(row.get(), 3, src + first, dst + first, 4, w, useHLS);
+                    table.windows(), active.get());
+        const std::size_t offset = 4 * static_cast<std::size_t>(y) * w;
+        compose_pixels(row.get(), 3, src + offset, dst + offset, 4, w, useHLS);
     }
     return 0;
 }

@@ -34,9 +34,11 @@ void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* wi
 // bottom, which is the order in which a source-by-source scatter reaches any
 // cell of the row. Each sum is float(double(cell) + kernel value), the kernel
 // being the combined 3 n^2 doubles. Call for rows in ascending order after
-// open_windows.
+// open_windows. `active`, when given, has a bit per image column (from
+// column 0) set for every column with a source within reach of the row: the
+// other columns are passed over without a look at their windows.
 void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
-                 int const* rows, SourceWindow* windows);
+                 int const* rows, SourceWindow* windows, std::uint64_t const* active);
 
 // Composes `count` pixels: pixel i has its accumulated RGB at acc + i *
 // accStep and its RGBA at src + i * pixelStep and dst + i * pixelStep. Every
