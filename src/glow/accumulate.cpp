@@ -6,8 +6,9 @@ namespace kel {
 namespace {
 
 // A run of columns is scattered once its sources hold this many kernel cells
-// (sources x n^2): about 10 ms of scatter on the AVX2 copy. A poll that asks
-// to stop is then answered at most this work plus one column's late.
+// (sources x n^2): 25M channel adds, about 7 to 10 ms of scatter on the AVX2
+// copy. A poll that asks to stop is then answered at most this work plus one
+// column's late.
 constexpr std::uint64_t kRunCells = std::uint64_t{1} << 23;
 
 // The callback form collects a run's sources into a buffer of at most this
@@ -32,7 +33,6 @@ public:
         first_ = end_;
         cells_ = 0;
     }
-    int end() const { return end_; }
 
 private:
     std::uint64_t cellsPerSource_;
@@ -95,20 +95,15 @@ void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const&
                     shape.kernel, shape.n, sources.rows, windows, nullptr);
 }
 
-bool accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch) {
+void accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch) {
     Run run(shape.n);
-    bool stopped = false;
     for (int x = 0; x < shape.width; ++x) {
-        if (watch.stop_requested()) {
-            stopped = true;
-            break;
-        }
+        if (watch.stop_requested()) break;
         run.add_column(table.count(x));
         watch.column_done();
         if (run.full()) run.scatter(acc, shape, table.columns(), table.windows());
     }
     run.scatter(acc, shape, table.columns(), table.windows());
-    return !stopped;
 }
 
 bool CallbackAccumulation::obtain_memory(int width, int height) {
@@ -120,18 +115,14 @@ bool CallbackAccumulation::obtain_memory(int width, int height) {
     return start_ && windows_ && rows_;
 }
 
-bool CallbackAccumulation::run(float* acc, ScatterShape const& shape, void* source,
+void CallbackAccumulation::run(float* acc, ScatterShape const& shape, void* source,
                                GlowPixelCallback readPixel, float threshold, Watch& watch) {
     const std::size_t h = static_cast<std::size_t>(shape.height);
     const ColumnSources sources{start_.get(), rows_.get()};
     Run run(shape.n);
     std::size_t fill = 0;
-    bool stopped = false;
     for (int x = 0; x < shape.width; ++x) {
-        if (watch.stop_requested()) {
-            stopped = true;
-            break;
-        }
+        if (watch.stop_requested()) break;
         start_[static_cast<std::size_t>(x)] = fill;
         for (int y = 0; y < shape.height; ++y) {
             KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
@@ -147,7 +138,6 @@ bool CallbackAccumulation::run(float* acc, ScatterShape const& shape, void* sour
         }
     }
     run.scatter(acc, shape, sources, windows_.get());
-    return !stopped;
 }
 
 }  // namespace kel

@@ -53,9 +53,9 @@ void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const&
                      int x1, SourceWindow* windows);
 
 // The accumulation pass of the watched array form: the table's columns in
-// runs, with a poll before every column and a report after it. Returns false
-// when a poll asked to stop (the columns visited until then are scattered).
-bool accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch);
+// runs, with a poll before every column and a report after it. A poll that
+// asks to stop ends the pass; the columns visited until then are scattered.
+void accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch);
 
 // The accumulation pass through the pixel callback: each column read pixel
 // by pixel and its sources collected into the current run.
@@ -64,9 +64,9 @@ public:
     // False when the run's memory could not be obtained; called before any
     // callback.
     bool obtain_memory(int width, int height);
-    // False when a poll asked to stop (the columns read until then are
-    // scattered).
-    bool run(float* acc, ScatterShape const& shape, void* source, GlowPixelCallback readPixel,
+    // A poll that asks to stop ends the pass; the columns read until then
+    // are scattered.
+    void run(float* acc, ScatterShape const& shape, void* source, GlowPixelCallback readPixel,
              float threshold, Watch& watch);
 
 private:
