@@ -17,11 +17,11 @@
 #  include <immintrin.h>
 #endif
 
-#include "glow/kernel.h"
+#include "../tests/glow_reference.h"
 #include "glow/glow.h"
+#include "glow/kernel.h"
 #include "glow/simd.h"
 #include "kit/portable.h"
-#include "../tests/glow_reference.h"
 
 namespace {
 
@@ -145,7 +145,8 @@ void add_row(bool avx2, float* acc, double const* k, size_t len) {
     if (avx2) return add_row_avx2(acc, k, len);
 #endif
     (void)avx2;
-    for (size_t t = 0; t < len; ++t) acc[t] = static_cast<float>(static_cast<double>(acc[t]) + k[t]);
+    for (size_t t = 0; t < len; ++t)
+        acc[t] = static_cast<float>(static_cast<double>(acc[t]) + k[t]);
 }
 
 // A plain exact scatter of the same sources: source by source, column by
@@ -192,7 +193,8 @@ void BM_PlainScatter(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["n"] = n;
-    state.counters["adds"] = benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["adds"] =
+        benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(avx2 ? "avx2" : "scalar");
 }
 
@@ -264,9 +266,15 @@ BENCHMARK(BM_Glow)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime(
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_GlowLiteral)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_Glow)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_Glow)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_PlainScatter)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_PlainScatter)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_GlowInterruptLatency)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ceiling)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
