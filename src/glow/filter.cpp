@@ -48,33 +48,100 @@ void visit_empty_image(int width, Watch& watch) {
     watch.close();
 }
 
+// The unwatched row path's working state: the source bits of the last n + 1
+// rows (the row leaving the reach of the current one, and the n within it)
+// and each column's sources within reach, in rings.
+class RowSources {
+public:
+    bool obtain_memory(std::size_t width, std::size_t height, int n) {
+        words_ = (width + 63) / 64;
+        const std::size_t side = static_cast<std::size_t>(n);
+        slots_ = side + 1 < height ? side + 1 : height;
+        // A column has at most one source a row: n within reach at most.
+        n_ = static_cast<std::uint32_t>(side < height ? side : height);
+        bits_ = obtain<std::uint64_t>(words_ * slots_);
+        rows_ = obtain<int>(width * 2 * n_);
+        head_ = obtain<std::uint32_t>(width, true);
+        count_ = obtain<std::uint32_t>(width, true);
+        active_ = obtain<std::uint64_t>(words_);
+        return bits_ && rows_ && head_ && count_ && active_;
+    }
+    SourceRings rings() { return {rows_.get(), head_.get(), count_.get(), 2 * n_}; }
+    std::uint64_t* bits(int row) {
+        return bits_.get() + static_cast<std::size_t>(row) % slots_ * words_;
+    }
+    // Row y's sources come into reach of their columns.
+    void enter(int y) {
+        for_each_source(y, [&](std::size_t x) {
+            const std::size_t slot = (head_[x] + count_[x]++) % n_;
+            int* ring = rows_.get() + x * 2 * n_;
+            ring[slot] = ring[slot + n_] = y;
+        });
+    }
+    // Row y's sources go out of reach (they are the oldest of their columns).
+    void leave(int y) {
+        for_each_source(y, [&](std::size_t x) {
+            head_[x] = (head_[x] + 1) % n_;
+            --count_[x];
+        });
+    }
+    // The columns with a source in rows top to bottom.
+    std::uint64_t const* active(int top, int bottom) {
+        for (std::size_t k = 0; k < words_; ++k) active_[k] = 0;
+        for (int y = top; y <= bottom; ++y) {
+            std::uint64_t const* b = bits(y);
+            for (std::size_t k = 0; k < words_; ++k) active_[k] |= b[k];
+        }
+        return active_.get();
+    }
+
+private:
+    template <typename F>
+    void for_each_source(int y, F f) {
+        std::uint64_t const* b = bits(y);
+        for (std::size_t k = 0; k < words_; ++k)
+            for (std::uint64_t v = b[k]; v != 0; v &= v - 1)
+                f(64 * k + static_cast<std::size_t>(count_trailing_zeros(v)));
+    }
+
+    std::size_t words_ = 0, slots_ = 0;
+    std::uint32_t n_ = 0;
+    Block<std::uint64_t> bits_, active_;
+    Block<int> rows_;
+    Block<std::uint32_t> head_, count_;
+};
+
 // A call on arrays without callbacks can be watched by nothing until it
 // returns, so it may take its work in any order that keeps every cell's
 // order of contributions: it completes the accumulation one row at a time
-// and composes that row at once, with a single row of buffer.
-int filter_rows(float const* src, float* dst, ScatterShape const& shape, SourceTable& table,
+// and composes that row at once, with a single row of buffer. The sources
+// are found r rows ahead of the row being scattered, so each source row is
+// read from memory once, shortly before its composition reads it again.
+int filter_rows(float const* src, float* dst, ScatterShape const& shape, float threshold,
                 int useHLS) {
     const std::size_t w = static_cast<std::size_t>(shape.width);
-    const std::size_t words = (w + 63) / 64;
+    const std::size_t rowFloats = 4 * w;
+    RowSources sources;
     Block<float> row = obtain<float>(3 * w);
-    Block<std::uint64_t> active = obtain<std::uint64_t>(words);
-    if (!row || !active) return -2;
-    const ColumnSources sources = table.columns();
-    open_windows(sources, 0, shape.width, table.windows());
+    if (!row || !sources.obtain_memory(w, static_cast<std::size_t>(shape.height), shape.n))
+        return -2;
     const int r = shape.n / 2;
+    int found = 0;  // rows whose sources are in their rings
     for (int y = 0; y < shape.height; ++y) {
-        // The columns with a source in rows y - r to y + r.
-        const int top = y - r < 0 ? 0 : y - r;
-        const int bottom = y > shape.height - 1 - r ? shape.height - 1 : y + r;
-        for (std::size_t k = 0; k < words; ++k) active[k] = 0;
-        for (int s = top; s <= bottom; ++s) {
-            std::uint64_t const* b = table.bits() + static_cast<std::size_t>(s) * words;
-            for (std::size_t k = 0; k < words; ++k) active[k] |= b[k];
+        if (y - r - 1 >= 0) sources.leave(y - r - 1);
+        for (; found < shape.height && found <= y + r; ++found) {
+            float const* p = src + static_cast<std::size_t>(found) * rowFloats;
+            mark_sources(p, w, threshold, sources.bits(found));
+            sources.enter(found);
+            // The next row to be found, fetched while this one is scattered.
+            if (found + 1 < shape.height) prefetch(p + rowFloats, rowFloats * sizeof(float));
         }
+        const int top = y - r < 0 ? 0 : y - r;
+        const int bottom = found - 1;
         for (std::size_t t = 0; t < 3 * w; ++t) row[t] = 0.0f;
-        scatter_row(row.get(), y, 0, shape.width, shape.width, shape.kernel, shape.n, sources.rows,
-                    table.windows(), active.get());
-        const std::size_t offset = 4 * static_cast<std::size_t>(y) * w;
+        scatter_row_from_rings(row.get(), y, shape.width, shape.kernel, shape.n, sources.rings(),
+                               sources.active(top, bottom));
+        const std::size_t offset = static_cast<std::size_t>(y) * rowFloats;
         compose_pixels(row.get(), 3, src + offset, dst + offset, 4, w, useHLS);
     }
     return 0;
@@ -120,14 +187,14 @@ int filter_glow_image(void* source, void* destination, int width, int height,
 
     // Every block is obtained before the first callback: a failed request
     // leaves the destination untouched and the host uncalled.
+    if (readPixel == nullptr && !watch.watched())
+        return filter_rows(src, static_cast<float*>(destination), shape, threshold, useHLS);
     SourceTable table;
     CallbackAccumulation reader;
     if (readPixel == nullptr) {
         if (!table.build(src, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
                          threshold))
             return -2;
-        if (!watch.watched())
-            return filter_rows(src, static_cast<float*>(destination), shape, table, useHLS);
     } else if (!reader.obtain_memory(width, height)) {
         return -2;
     }

@@ -40,6 +40,26 @@ void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* wi
 void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
                  int const* rows, SourceWindow* windows, std::uint64_t const* active);
 
+// The unwatched row path's sources: column x's sources within reach of the
+// row being scattered, in a ring of n slots that is written twice (at slot
+// and slot + n), so that they are always rows[x * 2n + head[x] .. + count[x])
+// in ascending order.
+struct SourceRings {
+    int* rows;
+    std::uint32_t* head;
+    std::uint32_t* count;
+    std::size_t stride;  // 2n
+};
+
+// Row Y of the unwatched path, as scatter_row does it, from the rings: the
+// columns with a bit in `active` (from column 0), left to right.
+void scatter_row_from_rings(float* accRow, int Y, int width, double const* kernel, int n,
+                            SourceRings const& rings, std::uint64_t const* active);
+
+// Asks for `bytes` from p to be brought into the caches ahead of their use,
+// where the instruction set can.
+void prefetch(void const* p, std::size_t bytes);
+
 // Composes `count` pixels: pixel i has its accumulated RGB at acc + i *
 // accStep and its RGBA at src + i * pixelStep and dst + i * pixelStep. Every
 // not-a-number written is the canonical one. dst may be src.
