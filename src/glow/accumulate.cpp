@@ -45,17 +45,17 @@ private:
 
 bool SourceTable::build(float const* src, std::size_t width, std::size_t height, float threshold) {
     const std::size_t words = (width + 63) / 64;
-    bits_ = obtain<std::uint64_t>(words * height);
+    Block<std::uint64_t> bits = obtain<std::uint64_t>(words * height);
     start_ = obtain<std::size_t>(width + 1, true);
     windows_ = obtain<SourceWindow>(width);
     Block<std::size_t> next = obtain<std::size_t>(width);
-    if (!bits_ || !start_ || !windows_ || !next) return false;
+    if (!bits || !start_ || !windows_ || !next) return false;
     for (std::size_t y = 0; y < height; ++y)
-        mark_sources(src + 4 * y * width, width, threshold, bits_.get() + y * words);
+        mark_sources(src + 4 * y * width, width, threshold, bits.get() + y * words);
     // Counted per column, then placed: each column's rows come out ascending.
     for (std::size_t i = 0; i < words * height; ++i) {
         const std::size_t x0 = 64 * (i % words);
-        for (std::uint64_t b = bits_[i]; b != 0; b &= b - 1)
+        for (std::uint64_t b = bits[i]; b != 0; b &= b - 1)
             ++start_[x0 + static_cast<std::size_t>(count_trailing_zeros(b)) + 1];
     }
     for (std::size_t x = 0; x < width; ++x) start_[x + 1] += start_[x];
@@ -65,7 +65,7 @@ bool SourceTable::build(float const* src, std::size_t width, std::size_t height,
     for (std::size_t i = 0; i < words * height; ++i) {
         const std::size_t x0 = 64 * (i % words);
         const int y = static_cast<int>(i / words);
-        for (std::uint64_t b = bits_[i]; b != 0; b &= b - 1)
+        for (std::uint64_t b = bits[i]; b != 0; b &= b - 1)
             rows_[next[x0 + static_cast<std::size_t>(count_trailing_zeros(b))]++] = y;
     }
     return true;
@@ -92,7 +92,7 @@ void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const&
     const std::size_t rowFloats = 3 * static_cast<std::size_t>(shape.width);
     for (int Y = yStart; Y <= yEnd; ++Y)
         scatter_row(acc + static_cast<std::size_t>(Y) * rowFloats, Y, x0, x1, shape.width,
-                    shape.kernel, shape.n, sources.rows, windows, nullptr);
+                    shape.kernel, shape.n, sources.rows, windows);
 }
 
 void accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch) {

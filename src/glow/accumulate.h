@@ -37,11 +37,8 @@ public:
         return start_[c + 1] - start_[c];
     }
     SourceWindow* windows() { return windows_.get(); }
-    // One bit per pixel, row after row of (width + 63) / 64 words.
-    std::uint64_t const* bits() const { return bits_.get(); }
 
 private:
-    Block<std::uint64_t> bits_;
     Block<std::size_t> start_;
     Block<int> rows_;
     Block<SourceWindow> windows_;

@@ -107,8 +107,8 @@ void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* wi
 }
 
 void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
-                 int const* rows, SourceWindow* windows, std::uint64_t const* active) {
-    current().scatter_row(accRow, Y, x0, x1, width, kernel, n, rows, windows, active);
+                 int const* rows, SourceWindow* windows) {
+    current().scatter_row(accRow, Y, x0, x1, width, kernel, n, rows, windows);
 }
 
 void scatter_row_from_rings(float* accRow, int Y, int width, double const* kernel, int n,

@@ -34,11 +34,9 @@ void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* wi
 // bottom, which is the order in which a source-by-source scatter reaches any
 // cell of the row. Each sum is float(double(cell) + kernel value), the kernel
 // being the combined 3 n^2 doubles. Call for rows in ascending order after
-// open_windows. `active`, when given, has a bit per image column (from
-// column 0) set for every column with a source within reach of the row: the
-// other columns are passed over without a look at their windows.
+// open_windows.
 void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
-                 int const* rows, SourceWindow* windows, std::uint64_t const* active);
+                 int const* rows, SourceWindow* windows);
 
 // The unwatched row path's sources: column x's sources within reach of the
 // row being scattered, in a ring of n slots that is written twice (at slot
