@@ -1,16 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, tests, tool and bench need, when any
-# is missing. As root it runs apt-get; otherwise it prints the command to run.
+# Installs the Debian packages that a part of the project needs, when any is
+# missing. As root it runs apt-get; otherwise it prints the command to run.
+#
+#   scripts/deps.sh            everything: build, tests, sanitizers, fuzzing, bench
+#   scripts/deps.sh gallery    only what the library and the kelrma tool need
+#
+# A fresh machine often has another apt running (unattended upgrades at
+# boot): we wait for its lock rather than fail.
 set -euo pipefail
 
-packages=(
-  cmake g++ make
-  pkg-config dpkg-dev file binutils       # packaging tests, cpack -G DEB
+gallery=(
+  cmake g++ make pkg-config
   libpng-dev libopenexr-dev libcli11-dev   # the kelrma preview tool
+  python3-imath                            # OpenEXR's CMake package looks for it
+)
+all=(
+  "${gallery[@]}"
+  libgtest-dev libgmock-dev                # the tests
+  python3                                  # seed corpora, tool test inputs
+  dpkg-dev file binutils                   # packaging tests, cpack -G DEB
   libbenchmark-dev                         # the benchmarks (bench/)
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers
+  clang-format                             # the format check
+  libmpfr-dev                              # the maths functions' accuracy test
+  python3-dev python3-numpy python3-pybind11 python3-pytest  # the Python module and its tests
+  python3-imageio                          # the Python example writes its PNG with it
+  emscripten nodejs                        # the web playground (web/, scripts/playground.sh)
+  chromium                                 # the playground's browser tests (web/tests/)
 )
+# npm drives the browser tests; some Node packages bring their own.
+command -v npm >/dev/null 2>&1 || all+=(npm)
+
+case "${1:-all}" in
+  gallery) packages=("${gallery[@]}") ;;
+  all) packages=("${all[@]}") ;;
+  *) echo "usage: $0 [gallery|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,5 +51,13 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}"
+lock=(-o DPkg::Lock::Timeout=600)
+# apt-get update takes the lists lock, which the timeout above does not
+# always cover: retry it for as long.
+for attempt in $(seq 60); do
+  apt-get "${lock[@]}" update -qq && break
+  [ "$attempt" -eq 60 ] && exit 1
+  echo "apt-get update failed (another apt running?); retrying in 10 s" >&2
+  sleep 10
+done
+apt-get "${lock[@]}" install -y -qq "${missing[@]}"

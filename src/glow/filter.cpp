@@ -9,6 +9,7 @@
 #include "glow/compose.h"
 #include "glow/simd.h"
 #include "glow/watch.h"
+#include "kit/maths.h"
 #include "kit/portable.h"
 
 namespace kel {
@@ -25,7 +26,7 @@ bool mul_fits(std::size_t a, std::size_t b, std::size_t& out) {
 Block<double> combined_kernel(float const* glowKernel, float const* ringKernel, int n,
                               float intensity, float ringIntensity) {
     const float G = static_cast<float>(
-        std::pow(static_cast<double>(static_cast<float>(intensity * 10.0)), 1.2000000476837158));
+        kel::pow(static_cast<double>(static_cast<float>(intensity * 10.0)), 1.2000000476837158));
     const float T = ringIntensity * G;
     const std::size_t count = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     Block<double> kernel = obtain<double>(count);

@@ -1,0 +1,56 @@
+// The glow benches' image: 1920 x 1080, dim colours, 5 % of the pixels at
+// random positions glow sources (one channel at 1). Both bench binaries use
+// it, so their figures are for the same work.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace glow_bench {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr float kThreshold = 0.9f;
+
+// Settings of a typical glow.
+constexpr float kIntensity = 0.6f, kHue = 40.0f, kSaturation = 0.5f, kRingIntensity = 0.4f,
+                kRingWidth = 0.5f, kRayLength = 0.8f, kRayRegularity = 0.3f;
+constexpr int kUseHLS = 0;
+
+struct Scene {
+    std::vector<float> image;
+    double adds = 0;  // channel-cell adds of one call with an n x n kernel
+};
+
+// The scene, with its adds counted for an n x n kernel (n = 0: not counted).
+inline Scene const& scene(int n) {
+    static std::map<int, Scene> scenes;
+    Scene& s = scenes[n];
+    if (!s.image.empty()) return s;
+    std::mt19937 g(2026);
+    std::uniform_real_distribution<float> dim(0.0f, 0.6f), unit(0.0f, 1.0f);
+    s.image.resize(4 * static_cast<std::size_t>(kWidth) * kHeight);
+    const int r = n / 2;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            float* p = &s.image[4 * (static_cast<std::size_t>(y) * kWidth + x)];
+            p[0] = dim(g);
+            p[1] = dim(g);
+            p[2] = dim(g);
+            p[3] = 1.0f;
+            if (unit(g) < 0.05f) {
+                p[std::uniform_int_distribution<int>(0, 2)(g)] = 1.0f;
+                if (n > 0) {
+                    const int cols = std::min(kWidth, x + r + 1) - std::max(0, x - r);
+                    const int rows = std::min(kHeight, y + r + 1) - std::max(0, y - r);
+                    s.adds += 3.0 * cols * rows;
+                }
+            }
+        }
+    return s;
+}
+
+}  // namespace glow_bench
