@@ -116,8 +116,8 @@ private:
 // returns, so it may take its work in any order that keeps every cell's
 // order of contributions: it completes the accumulation one row at a time
 // and composes that row at once, with a single row of buffer. The sources
-// are found r rows ahead of the row being scattered, so each source row is
-// read from memory once, shortly before its composition reads it again.
+// are found r rows ahead of the row being scattered, so a source row is
+// still in the caches when its composition reads it again.
 int filter_rows(float const* src, float* dst, ScatterShape const& shape, float threshold,
                 int useHLS) {
     const std::size_t w = static_cast<std::size_t>(shape.width);
@@ -134,8 +134,6 @@ int filter_rows(float const* src, float* dst, ScatterShape const& shape, float t
             float const* p = src + static_cast<std::size_t>(found) * rowFloats;
             mark_sources(p, w, threshold, sources.bits(found));
             sources.enter(found);
-            // The next row to be found, fetched while this one is scattered.
-            if (found + 1 < shape.height) prefetch(p + rowFloats, rowFloats * sizeof(float));
         }
         const int top = y - r < 0 ? 0 : y - r;
         const int bottom = found - 1;

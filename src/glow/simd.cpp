@@ -55,7 +55,6 @@ struct InstructionSet {
     bool (*usable)();
     decltype(&simd_scalar::scatter_row) scatter_row;
     decltype(&simd_scalar::scatter_row_from_rings) scatter_row_from_rings;
-    decltype(&simd_scalar::prefetch) prefetch;
     decltype(&simd_scalar::compose_pixels) compose_pixels;
     decltype(&simd_scalar::mark_sources) mark_sources;
     decltype(&simd_scalar::add_exact) add_exact;
@@ -63,10 +62,10 @@ struct InstructionSet {
 
 bool always() { return true; }
 
-#define KEL_COPY(name, usable, ns)                                                               \
-  {                                                                                              \
-    name, usable, ns::scatter_row, ns::scatter_row_from_rings, ns::prefetch, ns::compose_pixels, \
-        ns::mark_sources, ns::add_exact                                                          \
+#define KEL_COPY(name, usable, ns)                                                 \
+  {                                                                                \
+    name, usable, ns::scatter_row, ns::scatter_row_from_rings, ns::compose_pixels, \
+        ns::mark_sources, ns::add_exact                                            \
   }
 
 // Best first: the first usable entry is the default.
@@ -115,8 +114,6 @@ void scatter_row_from_rings(float* accRow, int Y, int width, double const* kerne
                             SourceRings const& rings, std::uint64_t const* active) {
     current().scatter_row_from_rings(accRow, Y, width, kernel, n, rings, active);
 }
-
-void prefetch(void const* p, std::size_t bytes) { current().prefetch(p, bytes); }
 
 void compose_pixels(float const* acc, std::size_t accStep, float const* src, float* dst,
                     std::size_t pixelStep, std::size_t count, int useHLS) {

@@ -54,10 +54,6 @@ struct SourceRings {
 void scatter_row_from_rings(float* accRow, int Y, int width, double const* kernel, int n,
                             SourceRings const& rings, std::uint64_t const* active);
 
-// Asks for `bytes` from p to be brought into the caches ahead of their use,
-// where the instruction set can.
-void prefetch(void const* p, std::size_t bytes);
-
 // Composes `count` pixels: pixel i has its accumulated RGB at acc + i *
 // accStep and its RGBA at src + i * pixelStep and dst + i * pixelStep. Every
 // not-a-number written is the canonical one. dst may be src.
