@@ -254,6 +254,20 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
                 ASSERT_EQ(fast.events, slow.events) << target << " runs, stop " << stopAt;
             }
         }
+        // Every pixel a source and more pixels than the read callback's
+        // run buffer holds rows: runs that end because the buffer is full.
+        {
+            const int bw = 1100, bh = 1000, bn = 1;
+            const auto all = random_image(g, bw, bh, 1.0f, 1.0f);
+            std::vector<float> bgk(3 * bn * bn, 0.01f), brk(3 * bn * bn, 0.02f);
+            auto never = [](int) { return 0; };
+            const Outcome fast =
+                run_filter(library, all, bw, bh, bgk, brk, bn, 0.9f, 0.5f, 1, 1.0f, true, never);
+            const Outcome slow =
+                run_filter(literal, all, bw, bh, bgk, brk, bn, 0.9f, 0.5f, 1, 1.0f, true, never);
+            ASSERT_TRUE(same_bits(fast.dst, slow.dst)) << target << " full run buffer";
+            ASSERT_EQ(fast.events, slow.events) << target << " full run buffer";
+        }
     }
     ASSERT_TRUE(kel::select_instruction_set(original));
     EXPECT_EQ(cases, 60 * static_cast<int>(targets.size()));
