@@ -71,6 +71,56 @@ bool SourceTable::build(float const* src, std::size_t width, std::size_t height,
     return true;
 }
 
+bool RowSources::obtain_memory(std::size_t width, std::size_t height, int n) {
+    words_ = (width + 63) / 64;
+    const std::size_t side = static_cast<std::size_t>(n);
+    slots_ = side + 1 < height ? side + 1 : height;
+    // A column has at most one source a row: n within reach at most.
+    n_ = static_cast<std::uint32_t>(side < height ? side : height);
+    bits_ = obtain<std::uint64_t>(words_ * slots_);
+    rows_ = obtain<int>(width * 2 * n_);
+    head_ = obtain<std::uint32_t>(width, true);
+    count_ = obtain<std::uint32_t>(width, true);
+    active_ = obtain<std::uint64_t>(words_);
+    return bits_ && rows_ && head_ && count_ && active_;
+}
+
+namespace {
+
+// f(x) for every set bit x of a row of source bits, left to right.
+template <typename F>
+void for_each_source(std::uint64_t const* bits, std::size_t words, F f) {
+    for (std::size_t k = 0; k < words; ++k)
+        for (std::uint64_t v = bits[k]; v != 0; v &= v - 1)
+            f(64 * k + static_cast<std::size_t>(count_trailing_zeros(v)));
+}
+
+}  // namespace
+
+void RowSources::enter(int y) {
+    for_each_source(bits(y), words_, [&](std::size_t x) {
+        const std::size_t slot = (head_[x] + count_[x]++) % n_;
+        int* ring = rows_.get() + x * 2 * n_;
+        ring[slot] = ring[slot + n_] = y;
+    });
+}
+
+void RowSources::leave(int y) {
+    for_each_source(bits(y), words_, [&](std::size_t x) {
+        head_[x] = (head_[x] + 1) % n_;
+        --count_[x];
+    });
+}
+
+std::uint64_t const* RowSources::active(int top, int bottom) {
+    for (std::size_t k = 0; k < words_; ++k) active_[k] = 0;
+    for (int y = top; y <= bottom; ++y) {
+        std::uint64_t const* b = bits(y);
+        for (std::size_t k = 0; k < words_; ++k) active_[k] |= b[k];
+    }
+    return active_.get();
+}
+
 void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const& sources, int x0,
                      int x1, SourceWindow* windows) {
     open_windows(sources, x0, x1, windows);

@@ -44,6 +44,33 @@ private:
     Block<SourceWindow> windows_;
 };
 
+// The unwatched row path's sources: the source bits of the last n + 1 rows
+// (the row leaving the reach of the current one, and the n within it) and
+// each column's sources within reach, in rings.
+class RowSources {
+public:
+    // False when its memory could not be obtained.
+    bool obtain_memory(std::size_t width, std::size_t height, int n);
+    SourceRings rings() { return {rows_.get(), head_.get(), count_.get(), 2 * std::size_t{n_}}; }
+    // Row y's bits, for mark_sources to fill.
+    std::uint64_t* bits(int y) {
+        return bits_.get() + static_cast<std::size_t>(y) % slots_ * words_;
+    }
+    // Row y's sources (its bits marked) come into reach of their columns.
+    void enter(int y);
+    // Row y's sources go out of reach; they are the oldest of their columns.
+    void leave(int y);
+    // The columns with a source in rows top to bottom, one bit each.
+    std::uint64_t const* active(int top, int bottom);
+
+private:
+    std::size_t words_ = 0, slots_ = 0;
+    std::uint32_t n_ = 0;  // ring slots a column
+    Block<std::uint64_t> bits_, active_;
+    Block<int> rows_;
+    Block<std::uint32_t> head_, count_;
+};
+
 // The sources of columns [x0, x1) scattered into the whole-image
 // accumulation buffer, row after row over the rows they reach.
 void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const& sources, int x0,

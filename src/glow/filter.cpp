@@ -1,6 +1,5 @@
 #include "glow/filter.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -48,69 +47,6 @@ void visit_empty_image(int width, Watch& watch) {
     }
     watch.close();
 }
-
-// The unwatched row path's working state: the source bits of the last n + 1
-// rows (the row leaving the reach of the current one, and the n within it)
-// and each column's sources within reach, in rings.
-class RowSources {
-public:
-    bool obtain_memory(std::size_t width, std::size_t height, int n) {
-        words_ = (width + 63) / 64;
-        const std::size_t side = static_cast<std::size_t>(n);
-        slots_ = side + 1 < height ? side + 1 : height;
-        // A column has at most one source a row: n within reach at most.
-        n_ = static_cast<std::uint32_t>(side < height ? side : height);
-        bits_ = obtain<std::uint64_t>(words_ * slots_);
-        rows_ = obtain<int>(width * 2 * n_);
-        head_ = obtain<std::uint32_t>(width, true);
-        count_ = obtain<std::uint32_t>(width, true);
-        active_ = obtain<std::uint64_t>(words_);
-        return bits_ && rows_ && head_ && count_ && active_;
-    }
-    SourceRings rings() { return {rows_.get(), head_.get(), count_.get(), 2 * n_}; }
-    std::uint64_t* bits(int row) {
-        return bits_.get() + static_cast<std::size_t>(row) % slots_ * words_;
-    }
-    // Row y's sources come into reach of their columns.
-    void enter(int y) {
-        for_each_source(y, [&](std::size_t x) {
-            const std::size_t slot = (head_[x] + count_[x]++) % n_;
-            int* ring = rows_.get() + x * 2 * n_;
-            ring[slot] = ring[slot + n_] = y;
-        });
-    }
-    // Row y's sources go out of reach (they are the oldest of their columns).
-    void leave(int y) {
-        for_each_source(y, [&](std::size_t x) {
-            head_[x] = (head_[x] + 1) % n_;
-            --count_[x];
-        });
-    }
-    // The columns with a source in rows top to bottom.
-    std::uint64_t const* active(int top, int bottom) {
-        for (std::size_t k = 0; k < words_; ++k) active_[k] = 0;
-        for (int y = top; y <= bottom; ++y) {
-            std::uint64_t const* b = bits(y);
-            for (std::size_t k = 0; k < words_; ++k) active_[k] |= b[k];
-        }
-        return active_.get();
-    }
-
-private:
-    template <typename F>
-    void for_each_source(int y, F f) {
-        std::uint64_t const* b = bits(y);
-        for (std::size_t k = 0; k < words_; ++k)
-            for (std::uint64_t v = b[k]; v != 0; v &= v - 1)
-                f(64 * k + static_cast<std::size_t>(count_trailing_zeros(v)));
-    }
-
-    std::size_t words_ = 0, slots_ = 0;
-    std::uint32_t n_ = 0;
-    Block<std::uint64_t> bits_, active_;
-    Block<int> rows_;
-    Block<std::uint32_t> head_, count_;
-};
 
 // A call on arrays without callbacks can be watched by nothing until it
 // returns, so it may take its work in any order that keeps every cell's
