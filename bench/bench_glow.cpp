@@ -98,7 +98,4 @@ BENCHMARK(BM_Glow)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_GlowInterruptLatency)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlowInterruptLatency)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -21,8 +21,8 @@
 #include "glow/glow.h"
 #include "glow/kernel.h"
 #include "glow/simd.h"
-#include "kit/portable.h"
 #include "glow_scene.h"
+#include "kit/portable.h"
 
 namespace {
 
