@@ -461,7 +461,11 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // Cost: one thread (the caller's, no threads are created). The work grows
 // with the number of glow sources times n * n (n grows with size times the
 // smaller image side), plus one kernel build of n * n cells. The interrupt is
-// polled once per column of each pass.
+// polled once per column of each pass, and a stop takes effect at that poll:
+// at most one column's work plus a bounded batch (about 25 million channel
+// adds) late. Working memory: one accumulation row for arrays without
+// callbacks, otherwise 12 bytes a pixel; an image without pixels obtains
+// nothing and is only polled.
 //
 // Order and callbacks: columns x = 0..width-1, within a column rows
 // y = 0..height-1, first an accumulation pass, then a composition pass. Before
