@@ -10,6 +10,7 @@
 // paid once for four octaves.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 #include "kit/portable.h"
@@ -138,6 +139,61 @@ KEL_ALWAYS_INLINE __m256d gnoise3_four(__m128 p0, __m128 p1, __m128 p2, __m128 p
     if (!ok0 || !ok1 || !ok2 || !ok3)
         return _mm256_set_pd(gnoise3(p3), gnoise3(p2), gnoise3(p1), gnoise3(p0));
     return finish(octave(c0, f0), octave(c1, f1), octave(c2, f2), octave(c3, f3));
+}
+
+// Eight octaves stage by stage: all points split, then all corner terms,
+// then the blends of two groups of four. A call's steps form one long chain;
+// laid out so, the eight chains sit side by side in the processor's window
+// instead of one after the other. p holds the eight points [x, y, z, 0];
+// returns false, leaving n alone, when a point is infinite or not a number.
+KEL_ALWAYS_INLINE __m256 finite_mask(__m256 q) {
+    return _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), q), _mm256_set1_ps(FLT_MAX),
+                         _CMP_LE_OQ);
+}
+
+// The split of split_sse2 for two points at once, with the floor
+// instruction: below 2^31 the cell is floor(x) and the fraction x - floor(x),
+// rounded once; adding +0 to the floor turns a floor of -0 into +0, so that
+// x = -0 keeps its fraction -0. From 2^31 on, cell 0 and fraction +0.
+KEL_ALWAYS_INLINE void split_two(__m256 q, __m128i& c0, __m128i& c1, __m128& f0, __m128& f1) {
+    const __m256 in_range = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), q),
+                                          _mm256_set1_ps(0x1p31f), _CMP_LT_OQ);
+    const __m256 fl = _mm256_round_ps(q, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m256i c = _mm256_and_si256(_mm256_cvttps_epi32(fl), _mm256_castps_si256(in_range));
+    const __m256 f =
+        _mm256_and_ps(_mm256_sub_ps(q, _mm256_add_ps(fl, _mm256_setzero_ps())), in_range);
+    c0 = _mm256_castsi256_si128(c);
+    c1 = _mm256_extracti128_si256(c, 1);
+    f0 = _mm256_castps256_ps128(f);
+    f1 = _mm256_extractf128_ps(f, 1);
+}
+
+KEL_ALWAYS_INLINE __m256 two_points(__m128 p0, __m128 p1) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(p0), p1, 1);
+}
+
+// Eight octaves stage by stage: all points split, then all corner terms,
+// then the blends of two groups of four. A call's steps form one long chain;
+// laid out so, the eight chains sit side by side in the processor's window
+// instead of one after the other. p holds the eight points [x, y, z, 0];
+// returns false, leaving n alone, when a point is infinite or not a number.
+KEL_ALWAYS_INLINE bool gnoise3_eight(const __m128 p[8], __m256d& n0, __m256d& n1) {
+    const __m256 q0 = two_points(p[0], p[1]), q1 = two_points(p[2], p[3]);
+    const __m256 q2 = two_points(p[4], p[5]), q3 = two_points(p[6], p[7]);
+    const __m256 finite = _mm256_and_ps(_mm256_and_ps(finite_mask(q0), finite_mask(q1)),
+                                        _mm256_and_ps(finite_mask(q2), finite_mask(q3)));
+    if (_mm256_movemask_ps(finite) != 0xFF) return false;
+    __m128i c0, c1, c2, c3, c4, c5, c6, c7;
+    __m128 f0, f1, f2, f3, f4, f5, f6, f7;
+    split_two(q0, c0, c1, f0, f1);
+    split_two(q1, c2, c3, f2, f3);
+    split_two(q2, c4, c5, f4, f5);
+    split_two(q3, c6, c7, f6, f7);
+    const Octave o0 = octave(c0, f0), o1 = octave(c1, f1), o2 = octave(c2, f2), o3 = octave(c3, f3),
+                 o4 = octave(c4, f4), o5 = octave(c5, f5), o6 = octave(c6, f6), o7 = octave(c7, f7);
+    n0 = finish(o0, o1, o2, o3);
+    n1 = finish(o4, o5, o6, o7);
+    return true;
 }
 
 }  // namespace avx2
