@@ -10,10 +10,32 @@
 #include <string>
 #include <vector>
 
+#include <KELRmaShaders.h>
+
 #include "kit/portable.h"
 #include "noise/copies.h"
+#include "noise/lattice.h"
+#include "noise_oracle.h"
 
 namespace noise_copies {
+
+// The library's tables, filled through the exports and copied for the
+// literal oracle.
+inline const oracle::Tables& library_tables() {
+    static const oracle::Tables tables = [] {
+        VNoise(1, 0.5f, 0.0f, 0.0f);
+        GNoise(1, 0.5f, 0.0f, 0.0f);
+        oracle::Tables t{};
+        for (int i = 0; i < 256; ++i) {
+            t.value[i] = kel::noise::value_table[i];
+            t.gradient[i][0] = kel::noise::gradient_table[i].x;
+            t.gradient[i][1] = kel::noise::gradient_table[i].y;
+            t.gradient[i][2] = kel::noise::gradient_table[i].z;
+        }
+        return t;
+    }();
+    return tables;
+}
 
 // The copies that can run here, scalar first.
 inline std::vector<char const*> available() {

@@ -1,12 +1,15 @@
-// Marble: the feature size and switch behaviours, and the texture against a
-// literal composition of the exported noise, Fadeout and ramp on random
-// inputs.
+// Marble: the feature size and switch behaviours, and the texture, under
+// every copy of the noise hot paths, against a literal composition of the
+// oracle's fractal sums and the exported Fadeout and ramp on random inputs.
 #include <KELRmaShaders.h>
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
+#include "noise_copies.h"
+#include "noise_oracle.h"
 #include "texture_support.h"
 
 using kt::kBlue;
@@ -33,6 +36,11 @@ struct Marble {
     float noise(float x, float y, float z) const {
         return turbulence != 0 ? Turbulence(dimension, x, y, z, octaves, lacunarity, gain)
                                : Fbm(dimension, x, y, z, octaves, lacunarity, gain);
+    }
+    // The same sum from the literal transcription of the noise.
+    float literal_noise(float x, float y, float z) const {
+        return oracle::FractalSum(noise_copies::library_tables(), turbulence != 0, dimension, x, y,
+                                  z, octaves, lacunarity, gain);
     }
 };
 
@@ -136,9 +144,10 @@ TEST(Marble, AnyNonZeroByteSelectsTurbulence) {
 }
 
 // The texture is Fadeout of the chosen fractal sum looked up in the ramp of
-// its five pairs; composed here from the exports, over random parameters,
+// its five pairs; composed here from the literal sums, over random parameters,
 // keys in any order and disabled keys.
-TEST(Marble, MatchesComposedExportsOnRandomInputs) {
+TEST(Marble, MatchesLiteralCompositionOnRandomInputsInEveryCopy) {
+    const std::vector<const char*> copies = noise_copies::available();
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int mismatches = 0;
@@ -154,11 +163,14 @@ TEST(Marble, MatchesComposedExportsOnRandomInputs) {
             k = {{unit(rng), unit(rng), unit(rng)}, unit(rng) < 0.25f ? kOff : unit(rng)};
         const float x = 20.0f * unit(rng) - 10.0f, y = 20.0f * unit(rng) - 10.0f,
                     z = 20.0f * unit(rng) - 10.0f;
-        const float t = Fadeout(m.noise(x, y, z), 0.0f, 1.0f, m.featureSize);
+        const float t = Fadeout(m.literal_noise(x, y, z), 0.0f, 1.0f, m.featureSize);
         const Text3DRGB want = ComputeRampColor(t, m.keys);
-        const Text3DRGB got = m.at(x, y, z);
-        if (!kt::same_bits(got, want) && ++mismatches <= 10)
-            ADD_FAILURE() << "case " << i << ": got " << got << " want " << want;
+        for (const char* copy : copies) {
+            noise_copies::Forced forced(copy);
+            const Text3DRGB got = m.at(x, y, z);
+            if (!kt::same_bits(got, want) && ++mismatches <= 10)
+                ADD_FAILURE() << "case " << i << ": got " << got << " want " << want;
+        }
     }
     EXPECT_EQ(mismatches, 0);
 }

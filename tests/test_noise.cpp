@@ -31,22 +31,7 @@ using oracle::Bits;
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Fills both tables through the exports and copies them for the oracle.
-const oracle::Tables& library_tables() {
-    static const oracle::Tables tables = [] {
-        VNoise(1, 0.5f, 0.0f, 0.0f);
-        GNoise(1, 0.5f, 0.0f, 0.0f);
-        oracle::Tables t{};
-        for (int i = 0; i < 256; ++i) {
-            t.value[i] = nz::value_table[i];
-            t.gradient[i][0] = nz::gradient_table[i].x;
-            t.gradient[i][1] = nz::gradient_table[i].y;
-            t.gradient[i][2] = nz::gradient_table[i].z;
-        }
-        return t;
-    }();
-    return tables;
-}
+using noise_copies::library_tables;
 
 // Points that exercise every path of the coordinate split: ordinary ranges,
 // negative values, values just below integers (where the fraction rounds up

@@ -1,11 +1,15 @@
 // Rock: the feature size and switch behaviours, the float blend, and the
-// texture against a literal composition of the exported noise and Fadeout.
+// texture, under every copy of the noise hot paths, against a literal
+// composition of the oracle's fractal sums and the exported Fadeout.
 #include <KELRmaShaders.h>
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
+#include "noise_copies.h"
+#include "noise_oracle.h"
 #include "texture_support.h"
 
 namespace {
@@ -28,6 +32,11 @@ struct Rocks {
     float noise(float x, float y, float z) const {
         return turbulence != 0 ? Turbulence(dimension, x, y, z, octaves, lacunarity, gain)
                                : Fbm(dimension, x, y, z, octaves, lacunarity, gain);
+    }
+    // The same sum from the literal transcription of the noise.
+    float literal_noise(float x, float y, float z) const {
+        return oracle::FractalSum(noise_copies::library_tables(), turbulence != 0, dimension, x, y,
+                                  z, octaves, lacunarity, gain);
     }
 };
 
@@ -128,7 +137,8 @@ TEST(Rock, AnyNonZeroByteSelectsTurbulence) {
 }
 
 // first + (second - first) * t per channel in float, t = Fadeout of the sum.
-TEST(Rock, MatchesComposedExportsOnRandomInputs) {
+TEST(Rock, MatchesLiteralCompositionOnRandomInputsInEveryCopy) {
+    const std::vector<const char*> copies = noise_copies::available();
     std::mt19937 rng(4321);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int mismatches = 0;
@@ -144,13 +154,16 @@ TEST(Rock, MatchesComposedExportsOnRandomInputs) {
         r.second = {unit(rng), unit(rng), unit(rng)};
         const float x = 20.0f * unit(rng) - 10.0f, y = 20.0f * unit(rng) - 10.0f,
                     z = 20.0f * unit(rng) - 10.0f;
-        const float t = Fadeout(r.noise(x, y, z), 0.0f, 1.0f, r.featureSize);
+        const float t = Fadeout(r.literal_noise(x, y, z), 0.0f, 1.0f, r.featureSize);
         const Text3DRGB want{r.first.r + (r.second.r - r.first.r) * t,
                              r.first.g + (r.second.g - r.first.g) * t,
                              r.first.b + (r.second.b - r.first.b) * t};
-        const Text3DRGB got = r.at(x, y, z);
-        if (!kt::same_bits(got, want) && ++mismatches <= 10)
-            ADD_FAILURE() << "case " << i << ": got " << got << " want " << want;
+        for (const char* copy : copies) {
+            noise_copies::Forced forced(copy);
+            const Text3DRGB got = r.at(x, y, z);
+            if (!kt::same_bits(got, want) && ++mismatches <= 10)
+                ADD_FAILURE() << "case " << i << ": got " << got << " want " << want;
+        }
     }
     EXPECT_EQ(mismatches, 0);
 }
