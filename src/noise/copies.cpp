@@ -68,15 +68,15 @@ namespace noise {
 
 namespace {
 
-constexpr NoiseCopy kScalar = {"scalar", copy_scalar::gnoise, copy_scalar::vnoise,
-                               copy_scalar::fbm_sums, copy_scalar::turbulence_sums};
+constexpr NoiseCopy kScalar = {"scalar", copy_scalar::gnoise, copy_scalar::vnoise, copy_scalar::fbm,
+                               copy_scalar::turbulence};
 #if defined(__SSE2__)
-constexpr NoiseCopy kSse2 = {"sse2", copy_sse2::gnoise, copy_sse2::vnoise, copy_sse2::fbm_sums,
-                             copy_sse2::turbulence_sums};
+constexpr NoiseCopy kSse2 = {"sse2", copy_sse2::gnoise, copy_sse2::vnoise, copy_sse2::fbm,
+                             copy_sse2::turbulence};
 #endif
 #if defined(KEL_NOISE_AVX2)
-constexpr NoiseCopy kAvx2 = {"avx2", copy_avx2::gnoise, copy_avx2::vnoise, copy_avx2::fbm_sums,
-                             copy_avx2::turbulence_sums};
+constexpr NoiseCopy kAvx2 = {"avx2", copy_avx2::gnoise, copy_avx2::vnoise, copy_avx2::fbm,
+                             copy_avx2::turbulence};
 #endif
 
 NoiseCopy const& best_copy() {

@@ -22,18 +22,17 @@ struct OctaveSums {
 };
 
 using NoiseFn = float (*)(int dimension, float x, float y, float z);
-using SumsFn = OctaveSums (*)(int dimension, float x, float y, float z, float octaves,
-                              float lacunarity, float gain);
+using FractalFn = float (*)(int dimension, float x, float y, float z, float octaves,
+                            float lacunarity, float gain);
 
-// One copy: gradient and value noise with their tables filled, and the octave
-// loops of Fbm (signed noise) and Turbulence (absolute noise) for an octave
-// count above 0.
+// One copy: gradient and value noise with their tables filled, and Fbm and
+// Turbulence for an octave count above 0 with the gradient table filled.
 struct NoiseCopy {
     char const* name;  // "scalar", "sse2" or "avx2"
     NoiseFn gnoise;
     NoiseFn vnoise;
-    SumsFn fbm_sums;
-    SumsFn turbulence_sums;
+    FractalFn fbm;
+    FractalFn turbulence;
 };
 
 extern std::atomic<NoiseCopy const*> active_copy;

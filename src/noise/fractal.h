@@ -49,11 +49,8 @@ struct OctaveLoop {
     KEL_ALWAYS_INLINE OctaveSums sums() const { return OctaveSums{s, w}; }
 };
 
-inline float fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
-                 float gain) {
-    if (!(octaves > 0.0f)) return 0.0f;
-    ensure_gradient_table();
-    const OctaveSums sums = noise_copy().fbm_sums(dimension, x, y, z, octaves, lacunarity, gain);
+// The normalisations of the two sums, after the octave loop.
+KEL_ALWAYS_INLINE float fbm_result(OctaveSums sums) {
     if (!(sums.weight > 0.0f)) return 0.0f;
     const float root = std::sqrt(sums.weight);
     const float r = static_cast<float>(2.0 * sums.noise / root + 0.5);
@@ -61,12 +58,7 @@ inline float fbm(int dimension, float x, float y, float z, float octaves, float 
     return clamp(r, 0.0f, 1.0f);
 }
 
-inline float turbulence(int dimension, float x, float y, float z, float octaves, float lacunarity,
-                        float gain) {
-    if (!(octaves > 0.0f)) return 0.0f;
-    ensure_gradient_table();
-    const OctaveSums sums =
-        noise_copy().turbulence_sums(dimension, x, y, z, octaves, lacunarity, gain);
+KEL_ALWAYS_INLINE float turbulence_result(OctaveSums sums, float octaves, float gain) {
     if (!(sums.weight > 0.0f)) return 0.0f;
     const float root = std::sqrt(sums.weight);
     // The scale falls as more octaves add to the sum; count is the argument
@@ -78,6 +70,20 @@ inline float turbulence(int dimension, float x, float y, float z, float octaves,
     const float r = static_cast<float>(static_cast<double>(k) * sums.noise / root + c);
     if (r != r) return 0.0f;
     return clamp(r, 0.0f, 1.0f);
+}
+
+inline float fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
+                 float gain) {
+    if (!(octaves > 0.0f)) return 0.0f;
+    ensure_gradient_table();
+    return noise_copy().fbm(dimension, x, y, z, octaves, lacunarity, gain);
+}
+
+inline float turbulence(int dimension, float x, float y, float z, float octaves, float lacunarity,
+                        float gain) {
+    if (!(octaves > 0.0f)) return 0.0f;
+    ensure_gradient_table();
+    return noise_copy().turbulence(dimension, x, y, z, octaves, lacunarity, gain);
 }
 
 }  // namespace noise

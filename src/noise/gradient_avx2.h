@@ -53,8 +53,9 @@ KEL_ALWAYS_INLINE Octave octave(__m128i cell, __m128 frac) {
     const __m256d f = _mm256_cvtps_pd(frac);                                     // [fx, fy, fz, 0]
     const __m256d g = _mm256_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));  // [gx, gy, gz, .]
     Octave o;
-    o.s = round_to_float(_mm256_mul_pd(_mm256_mul_pd(f, f),
-                                       _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(f, _mm256_set1_pd(2.0)))));
+    o.s = round_to_float(
+        _mm256_mul_pd(_mm256_mul_pd(f, f),
+                      _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(f, _mm256_set1_pd(2.0)))));
     const __m128d fxy = _mm256_castpd256_pd128(f), gxy = _mm256_castpd256_pd128(g);
     const __m128d dx2 = _mm_unpacklo_pd(fxy, gxy);
     const __m256d dx = _mm256_insertf128_pd(_mm256_castpd128_pd256(dx2), dx2, 1);
