@@ -116,18 +116,37 @@ KEL_ALWAYS_INLINE __m256d finish(const Octave& o0, const Octave& o1, const Octav
     return lerp(sz, _mm256_unpacklo_pd(y02, y13), _mm256_unpackhi_pd(y02, y13));
 }
 
+// split_sse2 with the floor instruction: below 2^31 the cell is floor(x)
+// and the fraction x - floor(x), rounded once; adding +0 to the floor turns
+// a floor of -0 into +0, so that x = -0 keeps its fraction -0. From 2^31 on,
+// cell 0 and fraction +0. Returns false when a coordinate is infinite or not
+// a number.
+KEL_ALWAYS_INLINE bool split(__m128 p, __m128i& cell, __m128& frac) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), p);
+    if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))) != 0xF) {
+        cell = _mm_setzero_si128();
+        frac = _mm_setzero_ps();
+        return false;
+    }
+    const __m128 in_range = _mm_cmplt_ps(magnitude, _mm_set1_ps(0x1p31f));
+    const __m128 fl = _mm_floor_ps(p);
+    cell = _mm_and_si128(_mm_cvttps_epi32(fl), _mm_castps_si128(in_range));
+    frac = _mm_and_ps(_mm_sub_ps(p, _mm_add_ps(fl, _mm_setzero_ps())), in_range);
+    return true;
+}
+
 // Gradient noise at the point [x, y, z, 0].
 KEL_ALWAYS_INLINE float gnoise3(__m128 p) {
     __m128i cell;
     __m128 frac;
-    if (!split_sse2(p, cell, frac)) return 0.0f;
+    if (!split(p, cell, frac)) return 0.0f;
     return finish(octave(cell, frac));
 }
 
 KEL_ALWAYS_INLINE __m128d gnoise3_two(__m128 p0, __m128 p1) {
     __m128i c0, c1;
     __m128 f0, f1;
-    const bool ok0 = split_sse2(p0, c0, f0), ok1 = split_sse2(p1, c1, f1);
+    const bool ok0 = split(p0, c0, f0), ok1 = split(p1, c1, f1);
     if (!ok0 || !ok1) return _mm_set_pd(gnoise3(p1), gnoise3(p0));
     return finish(octave(c0, f0), octave(c1, f1));
 }
@@ -135,8 +154,8 @@ KEL_ALWAYS_INLINE __m128d gnoise3_two(__m128 p0, __m128 p1) {
 KEL_ALWAYS_INLINE __m256d gnoise3_four(__m128 p0, __m128 p1, __m128 p2, __m128 p3) {
     __m128i c0, c1, c2, c3;
     __m128 f0, f1, f2, f3;
-    const bool ok0 = split_sse2(p0, c0, f0), ok1 = split_sse2(p1, c1, f1);
-    const bool ok2 = split_sse2(p2, c2, f2), ok3 = split_sse2(p3, c3, f3);
+    const bool ok0 = split(p0, c0, f0), ok1 = split(p1, c1, f1);
+    const bool ok2 = split(p2, c2, f2), ok3 = split(p3, c3, f3);
     if (!ok0 || !ok1 || !ok2 || !ok3)
         return _mm256_set_pd(gnoise3(p3), gnoise3(p2), gnoise3(p1), gnoise3(p0));
     return finish(octave(c0, f0), octave(c1, f1), octave(c2, f2), octave(c3, f3));
@@ -152,10 +171,7 @@ KEL_ALWAYS_INLINE __m256 finite_mask(__m256 q) {
                          _CMP_LE_OQ);
 }
 
-// The split of split_sse2 for two points at once, with the floor
-// instruction: below 2^31 the cell is floor(x) and the fraction x - floor(x),
-// rounded once; adding +0 to the floor turns a floor of -0 into +0, so that
-// x = -0 keeps its fraction -0. From 2^31 on, cell 0 and fraction +0.
+// split for two points at once (finiteness checked by the caller).
 KEL_ALWAYS_INLINE void split_two(__m256 q, __m128i& c0, __m128i& c1, __m128& f0, __m128& f1) {
     const __m256 in_range = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), q),
                                           _mm256_set1_ps(0x1p31f), _CMP_LT_OQ);
