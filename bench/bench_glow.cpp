@@ -31,5 +31,10 @@ double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(
 
 }  // namespace
 
-BENCHMARK(BM_Glow)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_Glow)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);

@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "glow/kernel.h"
-#include "glow/glow.h"
-#include "glow/scatter.h"
 #include "../tests/glow_reference.h"
+#include "glow/glow.h"
+#include "glow/kernel.h"
+#include "glow/scatter.h"
 #include "glow_scene.h"
 
 namespace {
@@ -45,7 +45,8 @@ void BM_Glow(benchmark::State& state) {
     }
     state.counters["n"] = n;
     state.counters["adds_per_call"] = s.adds;
-    state.counters["adds"] = benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["adds"] =
+        benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_GlowLiteral(benchmark::State& state) {
@@ -65,7 +66,8 @@ void BM_GlowLiteral(benchmark::State& state) {
     }
     state.counters["n"] = n;
     state.counters["adds_per_call"] = s.adds;
-    state.counters["adds"] = benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["adds"] =
+        benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The ceiling: the exact add alone (float to double, add, back to float),
@@ -97,9 +99,21 @@ void BM_Ceiling(benchmark::State& state) {
 // the steadiest figure, so it is reported beside the median.
 double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_Glow)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_Glow)
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_GlowLiteral)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_GlowLiteral)
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_Ceiling)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_Ceiling)
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);

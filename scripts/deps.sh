@@ -23,7 +23,14 @@ all=(
   libstb-dev libnoise-dev                  # the comparison benchmarks
   clang libclang-rt-14-dev                 # fuzzing and sanitizers
   clang-format                             # the format check
+  libmpfr-dev                              # the maths functions' accuracy test
+  python3-dev python3-numpy python3-pybind11 python3-pytest  # the Python module and its tests
+  python3-imageio                          # the Python example writes its PNG with it
+  emscripten nodejs                        # the web playground (web/, scripts/playground.sh)
+  chromium                                 # the playground's browser tests (web/tests/)
 )
+# npm drives the browser tests; some Node packages bring their own.
+command -v npm >/dev/null 2>&1 || all+=(npm)
 
 case "${1:-all}" in
   gallery) packages=("${gallery[@]}") ;;

@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # The test command (CI runs it through .ci/run). In turn:
+#   0. the format check (scripts/check-format.sh);
 #   1. the ci build (warnings are errors) and every test;
 #   2. the asan build (AddressSanitizer, UBSan with float-cast-overflow, leak
 #      checks; any report fails) and every test again;
 #   3. the tsan build (ThreadSanitizer) and the tests labelled concurrency;
 #   4. a short run of every fuzz target (KELRMA_FUZZ_SECONDS each, default
 #      20), after their seed and regression corpora were already replayed as
-#      ordinary tests in 1 and 2.
+#      ordinary tests in 1 and 2;
+#   5. the web playground: the wasm build, its images under Node against the
+#      native kelrma, and the page in headless Chromium (web/tests/).
 # KELRMA_TEST_STAGES picks stages, e.g. KELRMA_TEST_STAGES="ci asan".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
-stages=${KELRMA_TEST_STAGES:-ci asan tsan fuzz}
+stages=${KELRMA_TEST_STAGES:-format ci asan tsan fuzz web}
 
 stage() { echo; echo "=== $* ($(date -u +%H:%M:%S))"; }
 
 for s in $stages; do
   case $s in
+    format)
+      stage "format check"
+      scripts/check-format.sh
+      ;;
     ci|asan|tsan)
       stage "$s build and tests"
       cmake --preset "$s"
@@ -27,6 +34,21 @@ for s in $stages; do
     fuzz)
       stage "fuzz smoke run"
       FUZZ_PARALLEL=$jobs scripts/fuzz.sh all "${KELRMA_FUZZ_SECONDS:-20}"
+      ;;
+    web)
+      stage "web playground: wasm build, Node and browser tests"
+      # The native tool the page is checked against, from the ci build.
+      cmake --preset ci
+      cmake --build --preset ci -j "$jobs" --target kelrma
+      export NODE_PATH=/usr/share/nodejs
+      cmake --preset wasm
+      cmake --build --preset wasm -j "$jobs"
+      (cd web && npm ci --no-audit --no-fund --loglevel=error)
+      site=build/wasm/web/site
+      node web/tests/node_match.mjs $site build/ci/tools/kelrma build/wasm/web/test-node
+      node web/tests/browser.mjs $site build/ci/tools/kelrma build/wasm/web/test-browser \
+        build/wasm/web/screenshots build/ci/src include build/ci/include
+      echo "screenshots: build/wasm/web/screenshots/"
       ;;
     *) echo "unknown stage $s" >&2; exit 2 ;;
   esac

@@ -10,6 +10,7 @@
 
 #include "noise/lattice.h"
 #include "noise_oracle.h"
+#include "test_util.h"
 
 namespace fresh {
 
@@ -31,9 +32,9 @@ inline bool value_table_is(const float* expected) {
 inline bool gradient_table_is(const float (*expected)[3]) {
     for (int i = 0; i < 256; ++i) {
         const kel::noise::Gradient& g = kel::noise::gradient_table[i];
-        if (oracle::Bits(g.x) != oracle::Bits(expected[i][0]) ||
-            oracle::Bits(g.y) != oracle::Bits(expected[i][1]) ||
-            oracle::Bits(g.z) != oracle::Bits(expected[i][2]))
+        if (kel_test::bits(g.x) != kel_test::bits(expected[i][0]) ||
+            kel_test::bits(g.y) != kel_test::bits(expected[i][1]) ||
+            kel_test::bits(g.z) != kel_test::bits(expected[i][2]))
             return false;
     }
     return true;
@@ -41,13 +42,13 @@ inline bool gradient_table_is(const float (*expected)[3]) {
 
 inline bool value_table_is_zero() {
     for (float v : kel::noise::value_table)
-        if (oracle::Bits(v) != 0) return false;
+        if (kel_test::bits(v) != 0) return false;
     return true;
 }
 
 inline bool gradient_table_is_zero() {
     for (const kel::noise::Gradient& g : kel::noise::gradient_table)
-        if (oracle::Bits(g.x) | oracle::Bits(g.y) | oracle::Bits(g.z)) return false;
+        if (kel_test::bits(g.x) | kel_test::bits(g.y) | kel_test::bits(g.z)) return false;
     return true;
 }
 

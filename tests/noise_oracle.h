@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace oracle {
 
@@ -274,12 +273,6 @@ inline float FractalSum(const Tables& T, bool turbulence, int dimension, float x
     }
     if (std::isnan(r)) return 0.0f;
     return Clamp(r, 0.0f, 1.0f);
-}
-
-inline std::uint32_t Bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
 }
 
 }  // namespace oracle

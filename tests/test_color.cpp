@@ -65,13 +65,14 @@ float oracle_hue(float r, float g, float b, float mx, float d) {
     return hf;
 }
 
+// Channel order, a NaN passed over unless all are, ties to the earlier channel.
 void max_min(float r, float g, float b, float& mx, float& mn) {
     mx = r;
-    if (g > mx) mx = g;
-    if (b > mx) mx = b;
+    if (g > mx || mx != mx) mx = g;
+    if (b > mx || mx != mx) mx = b;
     mn = r;
-    if (g < mn) mn = g;
-    if (b < mn) mn = b;
+    if (g < mn || mn != mn) mn = g;
+    if (b < mn || mn != mn) mn = b;
 }
 
 Triple oracle_rgb_to_hls(float r, float g, float b) {
@@ -319,11 +320,59 @@ TEST(ColorRoundTrip, RGBtoHSVtoRGB) {
 
 void expect_same(const Triple& got, const Triple& want, const char* what, float x, float y, float z,
                  int& failures) {
-    if (bits(got.a) == bits(want.a) && bits(got.b) == bits(want.b) && bits(got.c) == bits(want.c))
+    using kel_test::oracle_bits;
+    if (bits(got.a) == oracle_bits(want.a) && bits(got.b) == oracle_bits(want.b) &&
+        bits(got.c) == oracle_bits(want.c))
         return;
     ++failures;
     ADD_FAILURE() << what << "(" << x << ", " << y << ", " << z << "): (" << got.a << ", " << got.b
                   << ", " << got.c << ") vs (" << want.a << ", " << want.b << ", " << want.c << ")";
+}
+
+// The maximum and minimum come from comparisons in channel order, not from the
+// C library's fmax/fmin (which disagree between platforms on a signalling NaN
+// and on -0 against +0): a tie keeps the earlier channel, so the sign of red
+// decides a black's value and lightness.
+TEST(ColorOracle, SignedZeroChannels) {
+    int failures = 0;
+    for (int pattern = 0; pattern < 8; ++pattern) {
+        const float r = pattern & 4 ? -0.0f : 0.0f;
+        const float g = pattern & 2 ? -0.0f : 0.0f;
+        const float b = pattern & 1 ? -0.0f : 0.0f;
+        const Triple hls = rgb_to_hls(r, g, b), hsv = rgb_to_hsv(r, g, b);
+        expect_same(hls, oracle_rgb_to_hls(r, g, b), "RGBtoHLS", r, g, b, failures);
+        expect_same(hsv, oracle_rgb_to_hsv(r, g, b), "RGBtoHSV", r, g, b, failures);
+        EXPECT_EQ(bits(hsv.c), bits(r)) << "value of pattern " << pattern;
+        EXPECT_EQ(bits(hls.b), bits(r)) << "lightness of pattern " << pattern;
+    }
+}
+
+// A NaN channel is passed over: the value is the largest of the others. Quiet
+// and signalling NaNs of either sign, in each channel, alone and in company.
+TEST(ColorOracle, NotANumberChannels) {
+    const float nans[] = {kel_test::from_bits(0x7FC00000u), kel_test::from_bits(0xFFC00000u),
+                          kel_test::from_bits(0x7FA00001u), kel_test::from_bits(0xFF800123u)};
+    const Triple bases[] = {
+        {0.25f, 0.75f, 0.5f}, {0.9f, 0.1f, 0.3f}, {0.0f, -0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}};
+    int failures = 0;
+    for (const float n : nans) {
+        for (const Triple& base : bases) {
+            for (int mask = 1; mask < 8; ++mask) {
+                const float r = mask & 4 ? n : base.a;
+                const float g = mask & 2 ? n : base.b;
+                const float b = mask & 1 ? n : base.c;
+                expect_same(rgb_to_hls(r, g, b), oracle_rgb_to_hls(r, g, b), "RGBtoHLS", r, g, b,
+                            failures);
+                expect_same(rgb_to_hsv(r, g, b), oracle_rgb_to_hsv(r, g, b), "RGBtoHSV", r, g, b,
+                            failures);
+            }
+        }
+    }
+    EXPECT_EQ(rgb_to_hsv(nans[2], 0.25f, 0.5f).c, 0.5f);
+    EXPECT_EQ(rgb_to_hsv(0.5f, nans[3], 0.25f).c, 0.5f);
+    EXPECT_EQ(rgb_to_hsv(0.25f, 0.5f, nans[2]).c, 0.5f);
+    EXPECT_EQ(rgb_to_hls(nans[2], 0.25f, 0.75f).b, 0.5f);  // (0.75 + 0.25) / 2
+    EXPECT_EQ(bits(rgb_to_hsv(nans[1], nans[2], nans[3]).c), 0x7FC00000u);
 }
 
 TEST(ColorOracle, AllFourConversions) {

@@ -29,16 +29,14 @@
 #include <thread>
 #include <vector>
 
+#include "test_util.h"
+
 namespace {
 
 // Every result, as bits.
 class Results {
 public:
-    void add(float f) {
-        std::uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        v_.push_back(u);
-    }
+    void add(float f) { v_.push_back(kel_test::bits(f)); }
     void add(int i) { v_.push_back(static_cast<std::uint32_t>(i)); }
     void add(Text3DRGB c) { add(c.r), add(c.g), add(c.b); }
     const std::vector<std::uint32_t>& values() const { return v_; }
@@ -76,8 +74,8 @@ void gradient_and_kit(Results& r) {
         const auto dir = static_cast<KELDirectionText3D>(i % 3);
         r.add(VeinPattern(3, dir, x, y, z, i % 2, 0.7f, 4, 2, 0.5f, 6, white, 0, grey, 0.4f, blue,
                           0.7f, red, -1, green, 1));
-        r.add(VeinAlternateColorPattern(3, dir, x, y, z, i % 2, 0.7f, 4, 2, 0.5f, 6, white, 0,
-                                        red, 0.3f, green, -1, blue, 0.5f, grey, 0.2f));
+        r.add(VeinAlternateColorPattern(3, dir, x, y, z, i % 2, 0.7f, 4, 2, 0.5f, 6, white, 0, red,
+                                        0.3f, green, -1, blue, 0.5f, grey, 0.2f));
         const float u = x / 10, v = y / 10, zero = 0.0f, filter = (i % 3) * 0.05f;
         const float tw = 0.8f, th = 0.7f, jw = 0.2f, jh = 0.1f, offset = 0.5f;
         r.add(Chessboard(u, v, tw, th, jw, jh, offset, i % 2 ? filter : zero, grey, red, 0, green,
@@ -108,7 +106,8 @@ void gradient_and_kit(Results& r) {
         r.add(a), r.add(b), r.add(c);
         RGBtoHSV(a, b, c, a, b, c);
         r.add(a), r.add(b), r.add(c);
-        const ColorCursor ramp[5] = {{red, 0}, {green, 0.5f}, {blue, -1}, {grey, 0.75f}, {white, 1}};
+        const ColorCursor ramp[5] = {
+            {red, 0}, {green, 0.5f}, {blue, -1}, {grey, 0.75f}, {white, 1}};
         r.add(ComputeRampColor(t, ramp));
         float out[3] = {x, y, z};
         const int n = i;
@@ -161,8 +160,8 @@ void glow_and_all(Results& r) {
         t_polls = 0;
         t_reports = 0;
         Glow(static_cast<void*>(&src), static_cast<void*>(&viaCallbacks), w, h, 1.2f,
-             0.3f + 0.1f * k, 0.4f, 40.0f * k, 0.7f, k % 2, 0.5f, 0.4f, 0.3f, 0.5f * k,
-             on_progress, on_interrupt, on_read, on_write);
+             0.3f + 0.1f * k, 0.4f, 40.0f * k, 0.7f, k % 2, 0.5f, 0.4f, 0.3f, 0.5f * k, on_progress,
+             on_interrupt, on_read, on_write);
         for (float f : viaCallbacks) r.add(f);
         r.add(t_polls), r.add(t_reports);
     }

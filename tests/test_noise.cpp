@@ -22,11 +22,12 @@
 #include "noise/noise.h"
 #include "noise_copies.h"
 #include "noise_oracle.h"
+#include "test_util.h"
 
 namespace {
 
 namespace nz = kel::noise;
-using oracle::Bits;
+using kel_test::bits;
 
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -151,8 +152,8 @@ TEST(NoiseLattice, GradientTermOnlyForSupportedDimensions) {
         const int d = 1 + n % 3;
         const int ix = cell(rng), iy = cell(rng), iz = cell(rng);
         const float fx = frac(rng), fy = frac(rng), fz = frac(rng);
-        ASSERT_EQ(Bits(nz::gnoise_lattice(d, ix, iy, iz, fx, fy, fz)),
-                  Bits(oracle::GNoiseLattice(t, d, ix, iy, iz, fx, fy, fz)));
+        ASSERT_EQ(bits(nz::gnoise_lattice(d, ix, iy, iz, fx, fy, fz)),
+                  bits(oracle::GNoiseLattice(t, d, ix, iy, iz, fx, fy, fz)));
     }
 }
 
@@ -186,16 +187,16 @@ TEST(NoiseFunctions, MatchOracleBitForBit) {
                 const float x = s[pick(draws)], y = s[pick(draws)], z = s[pick(draws)];
                 const float g = oracle::GNoise(t, d, x, y, z);
                 const float v = oracle::VNoise(t, d, x, y, z);
-                ASSERT_EQ(Bits(GNoise(d, x, y, z)), Bits(g))
+                ASSERT_EQ(bits(GNoise(d, x, y, z)), bits(g))
                     << d << ": " << x << ", " << y << ", " << z;
-                ASSERT_EQ(Bits(kel::gnoise(d, x, y, z)), Bits(g))
+                ASSERT_EQ(bits(kel::gnoise(d, x, y, z)), bits(g))
                     << d << ": " << x << ", " << y << ", " << z;
-                ASSERT_EQ(Bits(VNoise(d, x, y, z)), Bits(v))
+                ASSERT_EQ(bits(VNoise(d, x, y, z)), bits(v))
                     << d << ": " << x << ", " << y << ", " << z;
-                ASSERT_EQ(Bits(NormalizeGNoise(d, x, y, z)),
-                          Bits(static_cast<float>((g + 1.0) * 0.5)));
-                ASSERT_EQ(Bits(NormalizeVNoise(d, x, y, z)),
-                          Bits(static_cast<float>((v + 1.0) * 0.5)));
+                ASSERT_EQ(bits(NormalizeGNoise(d, x, y, z)),
+                          bits(static_cast<float>((g + 1.0) * 0.5)));
+                ASSERT_EQ(bits(NormalizeVNoise(d, x, y, z)),
+                          bits(static_cast<float>((v + 1.0) * 0.5)));
             }
         }
     }
@@ -223,12 +224,12 @@ TEST(NoiseFunctions, FractalSumsMatchOracleBitForBit) {
         const float u = oracle::FractalSum(t, true, d, x, y, z, o, l, g);
         for (const char* copy : copies) {
             noise_copies::Forced forced(copy);
-            ASSERT_EQ(Bits(Fbm(d, x, y, z, o, l, g)), Bits(f))
+            ASSERT_EQ(bits(Fbm(d, x, y, z, o, l, g)), bits(f))
                 << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
-            ASSERT_EQ(Bits(kel::fbm(d, x, y, z, o, l, g)), Bits(f));
-            ASSERT_EQ(Bits(Turbulence(d, x, y, z, o, l, g)), Bits(u))
+            ASSERT_EQ(bits(kel::fbm(d, x, y, z, o, l, g)), bits(f));
+            ASSERT_EQ(bits(Turbulence(d, x, y, z, o, l, g)), bits(u))
                 << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
-            ASSERT_EQ(Bits(kel::turbulence(d, x, y, z, o, l, g)), Bits(u));
+            ASSERT_EQ(bits(kel::turbulence(d, x, y, z, o, l, g)), bits(u));
         }
     }
 }
@@ -276,12 +277,12 @@ TEST(NoiseFunctions, UnusedCoordinatesAndPeriod) {
     for (int n = 0; n < 2000; ++n) {
         const float x = u(rng) / 256.0f, y = u(rng) / 256.0f, z = u(rng) / 256.0f;
         for (auto noise : {&GNoise, &VNoise}) {
-            EXPECT_EQ(Bits(noise(1, x, y, z)), Bits(noise(1, x, -y, kNaN)));
-            EXPECT_EQ(Bits(noise(2, x, y, z)), Bits(noise(2, x, y, kInf)));
+            EXPECT_EQ(bits(noise(1, x, y, z)), bits(noise(1, x, -y, kNaN)));
+            EXPECT_EQ(bits(noise(2, x, y, z)), bits(noise(2, x, y, kInf)));
             for (int d = 1; d <= 3; ++d) {
-                EXPECT_EQ(Bits(noise(d, x, y, z)), Bits(noise(d, x + 256.0f, y, z))) << x;
-                EXPECT_EQ(Bits(noise(d, x, y, z)), Bits(noise(d, x, y - 512.0f, z))) << y;
-                EXPECT_EQ(Bits(noise(d, x, y, z)), Bits(noise(d, x, y, z + 256.0f))) << z;
+                EXPECT_EQ(bits(noise(d, x, y, z)), bits(noise(d, x + 256.0f, y, z))) << x;
+                EXPECT_EQ(bits(noise(d, x, y, z)), bits(noise(d, x, y - 512.0f, z))) << y;
+                EXPECT_EQ(bits(noise(d, x, y, z)), bits(noise(d, x, y, z + 256.0f))) << z;
             }
         }
     }
@@ -368,8 +369,8 @@ TEST(FractalSums, FixedResults) {
 // count as given: 4.1 - 0.5 / 6 for 2.5.
 TEST(FractalSums, OctaveCountRoundsUp) {
     const float x = 0.37f, y = 1.21f, z = -2.6f;
-    EXPECT_EQ(Bits(Fbm(3, x, y, z, 2.5f, 2.0f, 0.5f)), Bits(Fbm(3, x, y, z, 3.0f, 2.0f, 0.5f)));
-    EXPECT_NE(Bits(Fbm(3, x, y, z, 2.0f, 2.0f, 0.5f)), Bits(Fbm(3, x, y, z, 3.0f, 2.0f, 0.5f)));
+    EXPECT_EQ(bits(Fbm(3, x, y, z, 2.5f, 2.0f, 0.5f)), bits(Fbm(3, x, y, z, 3.0f, 2.0f, 0.5f)));
+    EXPECT_NE(bits(Fbm(3, x, y, z, 2.0f, 2.0f, 0.5f)), bits(Fbm(3, x, y, z, 3.0f, 2.0f, 0.5f)));
     float s = 0.0f, a = 1.0f, w = 0.0f, px = x, py = y, pz = z;
     for (int i = 0; i < 3; ++i) {
         s = static_cast<float>(s + std::fabs(GNoise(3, px, py, pz)) * static_cast<double>(a));
@@ -394,8 +395,34 @@ TEST(FractalSums, EndlessCountsAndLargeNegativeGains) {
         EXPECT_TRUE(r >= 0.0f && r <= 1.0f) << count;
     }
     const float f = Fbm(2, 0.3f, 0.4f, 0.5f, 2.0f, 2.0f, -2.0f);  // W = -2 + 4
-    EXPECT_EQ(Bits(f), Bits(oracle::FractalSum(t, false, 2, 0.3f, 0.4f, 0.5f, 2.0f, 2.0f, -2.0f)));
+    EXPECT_EQ(bits(f), bits(oracle::FractalSum(t, false, 2, 0.3f, 0.4f, 0.5f, 2.0f, 2.0f, -2.0f)));
     EXPECT_TRUE(f >= 0.0f && f <= 1.0f);
+}
+
+// The cap is 1024 octaves exactly. With lacunarity 1 and gain 1 every octave
+// samples the same point with weight 1, so each octave counts in the result:
+// N octaves give 2 * (N * n) / sqrt(N) + 0.5, the sum taken octave by octave
+// in float. The point is near a lattice point, where n is small enough that
+// 1024 octaves stay inside [0, 1].
+TEST(FractalSums, AtMost1024OctavesRun) {
+    const float x = 0.003f, y = 0.002f, z = 0.001f;
+    const float n = GNoise(3, x, y, z);
+    ASSERT_NE(n, 0.0f);
+    auto fbm_of = [n](int octaves) {
+        float s = 0.0f, w = 0.0f;
+        for (int i = 0; i < octaves; ++i) {
+            s = static_cast<float>(static_cast<double>(s) + n);
+            w = w + 1.0f;
+        }
+        return static_cast<float>(2.0 * s / std::sqrt(w) + 0.5);
+    };
+    const float at1023 = fbm_of(1023), at1024 = fbm_of(1024);
+    ASSERT_NE(at1023, at1024);
+    ASSERT_GT(at1024, 0.0f);
+    ASSERT_LT(at1024, 1.0f);
+    EXPECT_EQ(bits(Fbm(3, x, y, z, 1023.0f, 1.0f, 1.0f)), bits(at1023));
+    for (float count : {1024.0f, 1023.5f, 1025.0f, 5000.0f, 1e30f, kInf})
+        EXPECT_EQ(bits(Fbm(3, x, y, z, count, 1.0f, 1.0f)), bits(at1024)) << count;
 }
 
 TEST(FractalSums, ResultsStayInUnitRange) {

@@ -11,6 +11,7 @@
 
 #include "noise_fresh.h"
 #include "noise_oracle.h"
+#include "test_util.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool race(Call call) {
     go.store(true, std::memory_order_release);
     for (std::thread& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t)
-        if (oracle::Bits(results[t]) != oracle::Bits(call(t))) return false;
+        if (kel_test::bits(results[t]) != kel_test::bits(call(t))) return false;
     return true;
 }
 

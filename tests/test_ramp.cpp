@@ -12,6 +12,7 @@
 namespace {
 
 using kel_test::bits;
+using kel_test::oracle_bits;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::nanf("");
@@ -167,8 +168,8 @@ TEST(RampOracle, RandomRamps) {
         if (i % 7 == 0) pos = keys[rnd.integer(0, 4)].position;  // exactly on a key
         const Text3DRGB got = ComputeRampColor(pos, keys);
         const Text3DRGB want = oracle_ramp(pos, keys);
-        if (bits(got.r) != bits(want.r) || bits(got.g) != bits(want.g) ||
-            bits(got.b) != bits(want.b)) {
+        if (bits(got.r) != oracle_bits(want.r) || bits(got.g) != oracle_bits(want.g) ||
+            bits(got.b) != oracle_bits(want.b)) {
             ++failures;
             ADD_FAILURE() << "pos " << pos << ": (" << got.r << ", " << got.g << ", " << got.b
                           << ") vs (" << want.r << ", " << want.g << ", " << want.b << ")";

@@ -69,7 +69,7 @@ float oracle_fadeout(float a, float b, float c, float d) {
 // Compares bit patterns and reports the inputs; the oracle loops stop after
 // a few failures so that one wrong rounding point does not flood the log.
 void expect_same(float got, float want, std::initializer_list<float> inputs, int& failures) {
-    if (bits(got) == bits(want)) return;
+    if (bits(got) == kel_test::oracle_bits(want)) return;
     ++failures;
     std::ostringstream in;
     in << std::setprecision(9);
@@ -233,9 +233,9 @@ TEST(Shaping, MixReturnsItsEndsExactlyAndBlendsInBetween) {
         const Text3DRGB b{rnd(-2, 2), rnd(-2, 2), rnd(-2, 2)};
         const float t = rnd(-0.2f, 1.2f);
         const Text3DRGB c = MixRGB(a, b, t);
-        ASSERT_EQ(bits(c.r), bits(oracle_mix(a.r, b.r, t))) << t;
-        ASSERT_EQ(bits(c.g), bits(oracle_mix(a.g, b.g, t))) << t;
-        ASSERT_EQ(bits(c.b), bits(oracle_mix(a.b, b.b, t))) << t;
+        ASSERT_EQ(bits(c.r), kel_test::oracle_bits(oracle_mix(a.r, b.r, t))) << t;
+        ASSERT_EQ(bits(c.g), kel_test::oracle_bits(oracle_mix(a.g, b.g, t))) << t;
+        ASSERT_EQ(bits(c.b), kel_test::oracle_bits(oracle_mix(a.b, b.b, t))) << t;
     }
 }
 
@@ -272,6 +272,30 @@ TEST(Shaping, Normalize) {
     Normalize2(nullptr, &y);  // must not crash
     Normalize3(&a, nullptr, &c);
     EXPECT_EQ(a, 1e-30f);
+}
+
+// A component passed twice is one float: every component is read before any
+// is written, so the length is that of the vector as given.
+TEST(Shaping, NormalizeSamePointerTwice) {
+    float a = 3;
+    Normalize2(&a, &a);
+    EXPECT_EQ(bits(a), bits(3.0f / std::sqrt(18.0f)));  // 0.7071...
+
+    // (a, a, b) with a = 2, b = 1: length 3.
+    float p = 2, q = 1;
+    Normalize3(&p, &p, &q);
+    EXPECT_EQ(p, 2.0f / 3.0f);
+    EXPECT_EQ(q, 1.0f / 3.0f);
+
+    float u = 1, v = 2;
+    Normalize3(&u, &v, &u);  // (1, 2, 1): length sqrt(6)
+    const float len6 = std::sqrt(6.0f);
+    EXPECT_EQ(bits(u), bits(1.0f / len6));
+    EXPECT_EQ(bits(v), bits(2.0f / len6));
+
+    float w = -5;
+    Normalize3(&w, &w, &w);
+    EXPECT_EQ(bits(w), bits(-5.0f / std::sqrt(75.0f)));
 }
 
 // ---------------------------------------------------------------------------

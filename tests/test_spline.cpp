@@ -13,6 +13,7 @@
 namespace {
 
 using kel_test::bits;
+using kel_test::oracle_bits;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::nanf("");
@@ -197,19 +198,19 @@ TEST(SplineOracle, AllThreeKnotTypes) {
         if (i % 50 == 0) x = -0.0f;
         const float want = oracle_spline(x, n, wf);
         const float got = SplineFloat(x, n, f.data());
-        if (bits(got) != bits(want)) {
+        if (bits(got) != oracle_bits(want)) {
             ADD_FAILURE() << "SplineFloat(" << x << ", " << n << "): " << got << " vs " << want;
             if (++failures > 5) return;
         }
         const float gotu = SplineUInt(x, n, u.data());
-        if (bits(gotu) != bits(oracle_spline(x, n, wu))) {
+        if (bits(gotu) != oracle_bits(oracle_spline(x, n, wu))) {
             ADD_FAILURE() << "SplineUInt(" << x << ", " << n << ")";
             if (++failures > 5) return;
         }
         const Text3DRGB v = SplineRGB(x, n, c.data());
-        if (bits(v.r) != bits(oracle_spline(x, n, wr)) ||
-            bits(v.g) != bits(oracle_spline(x, n, wg)) ||
-            bits(v.b) != bits(oracle_spline(x, n, wb))) {
+        if (bits(v.r) != oracle_bits(oracle_spline(x, n, wr)) ||
+            bits(v.g) != oracle_bits(oracle_spline(x, n, wg)) ||
+            bits(v.b) != oracle_bits(oracle_spline(x, n, wb))) {
             ADD_FAILURE() << "SplineRGB(" << x << ", " << n << ")";
             if (++failures > 5) return;
         }

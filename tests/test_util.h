@@ -15,6 +15,16 @@ inline std::uint32_t bits(float f) {
     return u;
 }
 
+// The bits an export must hand out for an oracle's value: the oracle keeps
+// whatever NaN the processor made, the library gives the canonical quiet NaN.
+inline std::uint32_t oracle_bits(float f) { return f != f ? 0x7FC00000u : bits(f); }
+
+inline float from_bits(std::uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
 // Uniform floats in [lo, hi], the same sequence on every run.
 class Floats {
 public:

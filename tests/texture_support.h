@@ -4,10 +4,10 @@
 
 #include <KELRmaShaders.h>
 
-#include <cstdint>
-#include <cstring>
 #include <iomanip>
 #include <ostream>
+
+#include "test_util.h"
 
 namespace kt {
 
@@ -18,15 +18,17 @@ constexpr Text3DRGB kGreen{0.0f, 1.0f, 0.0f};
 constexpr Text3DRGB kBlue{0.0f, 0.0f, 1.0f};
 constexpr Text3DRGB kYellow{1.0f, 1.0f, 0.0f};
 
-inline std::uint32_t bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+using kel_test::bits;
 
-// Same bits in every channel: tells -0 from 0 and matches NaN with itself.
-inline bool same_bits(Text3DRGB a, Text3DRGB b) {
-    return bits(a.r) == bits(b.r) && bits(a.g) == bits(b.g) && bits(a.b) == bits(b.b);
+// The bits an export hands out for an expected value: any NaN of an oracle is
+// the library's canonical quiet NaN.
+inline std::uint32_t expected_bits(float f) { return f != f ? 0x7FC00000u : bits(f); }
+
+// Same bits in every channel of the result got and the expected want: tells
+// -0 from 0, and a NaN in got must be the canonical one.
+inline bool same_bits(Text3DRGB got, Text3DRGB want) {
+    return bits(got.r) == expected_bits(want.r) && bits(got.g) == expected_bits(want.g) &&
+           bits(got.b) == expected_bits(want.b);
 }
 
 }  // namespace kt

@@ -34,6 +34,21 @@ bool unknown_texture(std::vector<std::string> const& args) {
     return true;
 }
 
+// CLI11 says "A subcommand is required" for a first word it does not know;
+// name the word and the commands instead.
+bool unknown_command(std::vector<std::string> const& args) {
+    static char const* const commands[] = {"texture", "glow", "scene", "gallery"};
+    if (args.empty() || args[0].empty() || args[0][0] == '-') return false;
+    std::string choices;
+    for (char const* name : commands) {
+        if (args[0] == name) return false;
+        choices += (choices.empty() ? "" : ", ") + std::string(name);
+    }
+    print_error("unknown command '" + args[0] + "' (choose from " + choices +
+                "; see kelrma --help)");
+    return true;
+}
+
 // Where to look for help: the command as far as the words name subcommands.
 std::string help_hint(std::vector<std::string> const& args) {
     std::string hint = "kelrma";
@@ -50,7 +65,7 @@ std::string help_hint(std::vector<std::string> const& args) {
 }  // namespace
 
 int run_cli(std::vector<std::string> const& args) {
-    if (unknown_texture(args)) return kExitUsage;
+    if (unknown_command(args) || unknown_texture(args)) return kExitUsage;
 
     CLI::App app{"Preview the KELRmaShaders textures, noises and glow filter.", "kelrma"};
     app.set_version_flag("--version", std::string("kelrma ") + KELRMASHADERS_VERSION_STRING);

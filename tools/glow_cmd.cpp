@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "KELRmaShaders.h"
 #include "commands.h"
@@ -58,6 +59,30 @@ extern "C" void write_image_pixel(void* handle, int x, int y, KELRgdGlowColor& p
     p[3] = pixel.a;
 }
 
+// --alpha over needs the glow's coverage a of every pixel, which the library
+// only shows through its alpha, source alpha * (1 - a) + 1. Handing it a
+// source alpha of 2^23 makes that 2^23 * (1 - a) + 1, which keeps (1 - a) to
+// within 2^-24 however small it is; the real alpha is put back afterwards as
+// sa * (1 - a) + a, clamped to 1 (so an opaque pixel stays exactly 1).
+constexpr float kCoverageProbe = 8388608.0f;  // 2^23
+
+std::vector<float> swap_in_probe_alpha(Image& image) {
+    std::vector<float> alpha(image.rgba.size() / 4);
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        alpha[i] = image.rgba[4 * i + 3];
+        image.rgba[4 * i + 3] = kCoverageProbe;
+    }
+    return alpha;
+}
+
+void composite_alpha_over(Image& glowed, std::vector<float> const& alpha) {
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        float const keep = (glowed.rgba[4 * i + 3] - 1.0f) / kCoverageProbe;  // 1 - a
+        float const out = alpha[i] * keep + (1.0f - keep);
+        glowed.rgba[4 * i + 3] = out > 1.0f ? 1.0f : out;
+    }
+}
+
 class GlowCommand : public Command {
 public:
     explicit GlowCommand(CLI::App& parent) {
@@ -91,6 +116,13 @@ public:
         app_->add_flag("--callbacks", callbacks_,
                        "pass the images through pixel callbacks (the same result, for checking the "
                        "interface)");
+        app_->add_option("--alpha", alpha_,
+                         "output alpha. library: the filter's own, source alpha x (1 - a) + 1 "
+                         "for glow coverage a, so 2 where nothing glows (a PNG clamps it to "
+                         "opaque); over: source alpha x (1 - a) + a, clamped to 1, the glow "
+                         "composited over the image, so transparent parts stay transparent")
+            ->capture_default_str()
+            ->check(CLI::IsMember({"library", "over"}));
         app_->add_flag("-q,--quiet", quiet_, "no progress report");
         app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
     }
@@ -100,6 +132,8 @@ public:
     void run() override {
         check_output_path(output_);
         Image source = read_image(input_);
+        std::vector<float> alpha;
+        if (alpha_ == "over") alpha = swap_in_probe_alpha(source);
 
         // Quick glows stay silent; longer ones report from half a second on.
         Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines),
@@ -125,6 +159,7 @@ public:
         g_progress = nullptr;
         throw_if_interrupted();
         progress.finish();
+        if (alpha_ == "over") composite_alpha_over(destination, alpha);
 
         WriteOptions options;
         options.exr_pixels = half_ ? ExrPixels::Half : ExrPixels::Float;
@@ -144,6 +179,7 @@ private:
     float ring_width_ = 0.5f;
     float ray_length_ = 0.8f;
     float ray_regularity_ = 0.5f;
+    std::string alpha_ = "library";
     bool callbacks_ = false;
     bool quiet_ = false;
     bool half_ = false;

@@ -1,12 +1,14 @@
 #include "image_io.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,14 @@ void check_image_size(std::int64_t w, std::int64_t h, std::string const& what) {
                         " (" + size_limit_text() + ")");
 }
 
+void check_requested_size(int w, int h) {
+    try {
+        check_image_size(w, h, "the requested image");
+    } catch (ToolError const& e) {
+        throw ToolError(e.what(), kExitUsage);
+    }
+}
+
 void check_output_path(std::string const& path) {
     format_for_path(path);
     struct stat st {};
@@ -110,8 +120,18 @@ void write_image(Image const& image, std::string const& path, WriteOptions const
     std::string tmpl = folder_of(path) + "/." + base_of(path) + ".tmp-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    // SIGINT waits while the file is made and registered, so a second Ctrl-C
+    // that exits at once cannot leave it behind.
+    TempFileGuard guard;
+    sigset_t sigint, previous;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &sigint, &previous);
     int fd = mkstemp(name.data());
-    if (fd < 0) throw ToolError("cannot write '" + path + "': " + std::strerror(errno));
+    int const err = errno;
+    if (fd >= 0) guard.set(name.data());
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (fd < 0) throw ToolError("cannot write '" + path + "': " + std::strerror(err));
     fchmod(fd, creation_mode());
     close(fd);
     std::string tmp(name.data());

@@ -37,6 +37,9 @@ void check_output_path(std::string const& path);
 // Throws a ToolError when w x h is empty or beyond the limits above; `what`
 // names the image in the message.
 void check_image_size(std::int64_t w, std::int64_t h, std::string const& what);
+// The same for a size given on the command line: a ToolError with the status
+// of a bad command line.
+void check_requested_size(int w, int h);
 
 // Reads an image into linear RGBA floats. PNG values are decoded from sRGB
 // (alpha stays linear); a missing alpha channel reads as 1. Throws a

@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -124,6 +126,35 @@ CLI::Validator finite_check() {
             if (!to_double(s, v)) throw std::invalid_argument("'" + s + "' is not a finite number");
         },
         "");
+}
+
+CLI::Validator integer_check() {
+    return make_check(
+        [](std::string const& s) {
+            char* end = nullptr;
+            errno = 0;
+            const long v = std::strtol(s.c_str(), &end, 10);
+            if (s.empty() || std::isspace(static_cast<unsigned char>(s[0])) ||
+                end != s.c_str() + s.size())
+                throw std::invalid_argument("'" + s + "' is not an integer");
+            if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
+                throw std::invalid_argument("'" + s + "' is out of range");
+        },
+        "");
+}
+
+CLI::Option* add_int(CLI::App& app, std::string const& name, int& value, std::string const& help,
+                     int lo, int hi) {
+    return app.add_option(name, value, help)
+        ->capture_default_str()
+        ->check(integer_check())
+        ->check(CLI::Range(lo, hi));
+}
+
+CLI::Option* show_list_default(CLI::Option* option, std::vector<std::string> const& values) {
+    std::string text;
+    for (auto const& v : values) text += (text.empty() ? "" : " ") + v;
+    return option->default_str(text);
 }
 
 CLI::Option* add_float(CLI::App& app, std::string const& name, float& value,

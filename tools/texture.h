@@ -13,10 +13,11 @@
 #include "KELRmaShaders.h"
 #include "image.h"
 #include "options.h"
+#include "view.h"
 
 namespace kelrma_tool {
 
-class Texture {
+class Texture : public Sampler {
 public:
     virtual ~Texture() = default;
     virtual std::string name() const = 0;
@@ -26,17 +27,10 @@ public:
     // Turns the option strings into the export's arguments; throws
     // std::invalid_argument for a bad value. Called once, after parsing.
     virtual void prepare() {}
-    // The colour (or the grey noise value in r, g and b) at a point.
-    virtual Text3DRGB eval(float x, float y, float z) const = 0;
     // The part of texture space an image shows unless --region says otherwise.
     virtual Region default_region() const { return {}; }
     // The slice through 3D texture space unless --z says otherwise.
     virtual float default_z() const { return 0.0f; }
-    // Chessboard is a (u, v) pattern: a sphere maps it by latitude and
-    // longitude rather than cutting through it.
-    virtual bool planar() const { return false; }
-    // Noise values are shown as grey levels, not as light (see Transfer).
-    virtual Transfer transfer() const { return Transfer::Linear; }
 };
 
 // Every texture the tool knows, in the order of the help text.

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "image_io.h"
+#include "options.h"
 #include "render.h"
 #include "texture.h"
 
@@ -35,12 +36,8 @@ struct Entry {
 
     void add_common_options() {
         app->add_option("-o,--output", output, "image to write (.png or .exr)")->required();
-        app->add_option("-W,--width", width, "image width in pixels")
-            ->capture_default_str()
-            ->check(CLI::Range(1, kMaxSide));
-        app->add_option("-H,--height", height, "image height in pixels")
-            ->capture_default_str()
-            ->check(CLI::Range(1, kMaxSide));
+        add_int(*app, "-W,--width", width, "image width in pixels", 1, kMaxSide);
+        add_int(*app, "-H,--height", height, "image height in pixels", 1, kMaxSide);
         region = region_text(texture->default_region());
         app->add_option("--region", region, "part of texture space shown: x0,y0,x1,y1 (y up)")
             ->capture_default_str()
@@ -50,9 +47,7 @@ struct Entry {
                   1e7);
         app->add_flag("--sphere", sphere,
                       "shade a lit sphere with the texture instead of a flat slice");
-        app->add_option("-j,--threads", threads, "render threads (0: one per core)")
-            ->capture_default_str()
-            ->check(CLI::Range(0, 1024));
+        add_int(*app, "-j,--threads", threads, "render threads (0: one per core)", 0, 1024);
         app->add_flag("-q,--quiet", quiet, "no progress bar");
         app->add_flag("--half", half, "write EXR channels as half floats (default: float)");
     }
@@ -83,7 +78,7 @@ public:
 private:
     static void run(Entry& e) {
         check_output_path(e.output);
-        check_image_size(e.width, e.height, "the requested image");
+        check_requested_size(e.width, e.height);
         RenderSettings settings;
         try {
             e.texture->prepare();

@@ -17,9 +17,7 @@ struct Fractal {
     float gain = 0.5f;
 
     void add(CLI::App& app) {
-        app.add_option("-d,--dimension", dimension, "noise dimension: 1, 2 or 3")
-            ->capture_default_str()
-            ->check(CLI::Range(1, 3));
+        add_int(app, "-d,--dimension", dimension, "noise dimension: 1, 2 or 3", 1, 3);
         add_float(app, "--octaves", octaves, "octave count (fractional counts round up)", 0.0,
                   32.0);
         add_float(app, "--lacunarity", lacunarity, "frequency factor between octaves", 0.0, 16.0);
@@ -38,8 +36,7 @@ CLI::Option* add_keys(CLI::App& app, std::string const& name, std::vector<std::s
                       std::string const& help, int most) {
     // Colours may be r,g,b: never split values at commas. Too many keys are
     // an error, not cut to the last ones.
-    return app.add_option(name, keys, help)
-        ->capture_default_str()
+    return show_list_default(app.add_option(name, keys, help), keys)
         ->expected(1, most)
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
         ->delimiter('\0')
@@ -66,9 +63,10 @@ public:
         add_float(app, "--filter-width", filter_, "box filter width, in periods (0 = smooth edges)",
                   0.0, 0.5);
         add_colour(app, "--joint", joint_, "joint colour");
-        app.add_option("--tile", tiles_,
-                       "one to four tile colours, cycled along the diagonals (#rrggbb or r,g,b)")
-            ->capture_default_str()
+        show_list_default(app.add_option("--tile", tiles_,
+                                         "one to four tile colours, cycled along the diagonals "
+                                         "(#rrggbb or r,g,b)"),
+                          tiles_)
             ->expected(1, 4)
             ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
             ->delimiter('\0')
@@ -112,9 +110,7 @@ public:
     }
     void add_options(CLI::App& app) override {
         fractal_.add(app);
-        app.add_option("--turbulence", turbulence_, "0: fBm; any other byte: turbulence")
-            ->capture_default_str()
-            ->check(CLI::Range(0, 255));
+        add_int(app, "--turbulence", turbulence_, "non-zero: turbulence; 0: fBm", 0, 255);
         add_float(app, "--feature-size", feature_,
                   "feature size (5 or more: no fading; 0: ramp end)", -1e6, 1e6);
         add_keys(app, "--ramp", keys_,
@@ -148,9 +144,7 @@ public:
     std::string summary() const override { return "fractal noise blending two colours (Rock)"; }
     void add_options(CLI::App& app) override {
         fractal_.add(app);
-        app.add_option("--turbulence", turbulence_, "0: fBm; any other byte: turbulence")
-            ->capture_default_str()
-            ->check(CLI::Range(0, 255));
+        add_int(app, "--turbulence", turbulence_, "non-zero: turbulence; 0: fBm", 0, 255);
         add_float(app, "--feature-size", feature_,
                   "feature size (5 or more: no fading; 0: second colour)", -1e6, 1e6);
         add_colour(app, "--first", first_, "colour at pattern value 0");
@@ -198,8 +192,11 @@ public:
                     return "direction '" + s + "' is not x, y, z or an integer";
                 },
                 "AXIS"));
-        app.add_option("--turbulence", turbulence_, "1 (low byte): turbulence; otherwise fBm")
-            ->capture_default_str();
+        app.add_option("--turbulence", turbulence_,
+                       "turbulence when the low byte is 1 (1, 257, ...); otherwise fBm (0, 2, 256, "
+                       "...)")
+            ->capture_default_str()
+            ->check(integer_check());
         add_float(app, "--warp", warp_, "how far the noise pushes the veins, in units", -1e4, 1e4);
         add_float(app, "--feature-size", feature_, "feature size (5 or more: no fading)", -1e6,
                   1e6);
@@ -305,9 +302,7 @@ public:
                               : "gradient noise, normalised to about [0, 1] (NormalizeGNoise)";
     }
     void add_options(CLI::App& app) override {
-        app.add_option("-d,--dimension", dimension_, "noise dimension: 1, 2 or 3")
-            ->capture_default_str()
-            ->check(CLI::Range(1, 3));
+        add_int(app, "-d,--dimension", dimension_, "noise dimension: 1, 2 or 3", 1, 3);
     }
     Text3DRGB eval(float x, float y, float z) const override {
         return grey(kind_ == Value ? NormalizeVNoise(dimension_, x, y, z)

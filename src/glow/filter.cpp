@@ -8,6 +8,7 @@
 
 #include "glow/buffer.h"
 #include "glow/scatter.h"
+#include "kit/maths.h"
 
 namespace kel {
 namespace {
@@ -119,7 +120,7 @@ int filter_glow_image(void* source, void* destination, int width, int height,
     Block<std::uint64_t> sources = obtain<std::uint64_t>(readPixel == nullptr ? wordsPerRow * h : 0, false);
     if (!acc || !kernel || !rows || !sources) return -2;
 
-    const float G = static_cast<float>(std::pow(
+    const float G = static_cast<float>(kel::pow(
         static_cast<double>(static_cast<float>(intensity * 10.0)), 1.2000000476837158));
     const float T = ringIntensity * G;
     // Both products are of floats and so exact in double: this is the very

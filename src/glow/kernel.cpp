@@ -10,6 +10,7 @@
 #include "glow/ray_pattern.h"
 #include "glow/ring_colour.h"
 #include "kit/color.h"
+#include "kit/maths.h"
 
 namespace kel {
 namespace {
@@ -73,7 +74,7 @@ void compute_glow_profile(float* table, std::size_t count, float step, float hue
 void sample_glow_profile(float distance, float const* table, std::size_t count, float rayValue,
                          float stretch, float* out) {
     const float p = static_cast<float>(
-        std::pow(static_cast<double>(rayValue), static_cast<double>(1.2f)));
+        kel::pow(static_cast<double>(rayValue), static_cast<double>(1.2f)));
     float t = static_cast<float>(distance / (1.0 + static_cast<double>(stretch) * p));
     const float last = static_cast<float>(count - 1);
     if (!(t <= last)) t = last;  // also a t that is not a number

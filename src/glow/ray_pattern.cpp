@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kit/constants.h"
+#include "kit/maths.h"
 #include "kit/random.h"
 
 namespace kel {
@@ -28,9 +29,9 @@ void fill_ray_tables(RayTables& tables) {
     const double streakExponent = 0.06f;
     for (int i = 0; i < kRayCount; ++i) {
         const float u = static_cast<float>(rng.draw() / 32767.0);
-        tables.ray[i] = static_cast<float>(std::pow(1.0 - u, 6.0));
+        tables.ray[i] = static_cast<float>(kel::pow(1.0 - u, 6.0));
         const float v = static_cast<float>(rng.draw() / 32767.0);
-        const float w = static_cast<float>(std::pow(static_cast<double>(v), streakExponent));
+        const float w = static_cast<float>(kel::pow(static_cast<double>(v), streakExponent));
         tables.streak[i] = 1.0f - w;
     }
 }
@@ -177,8 +178,8 @@ void draw_ray_pattern(float* rayMask, float* streakMask, int n, float const* ray
     const double keep = 1.0 - regularity;
     for (int i = 0; i < kRayCount; ++i) {
         const float theta = static_cast<float>(i * static_cast<double>(dTheta));
-        const float c = static_cast<float>(std::cos(static_cast<double>(theta)));
-        const float s = static_cast<float>(std::sin(static_cast<double>(theta)));
+        const float c = static_cast<float>(kel::cos(static_cast<double>(theta)));
+        const float s = static_cast<float>(kel::sin(static_cast<double>(theta)));
         const float X = static_cast<float>(static_cast<double>(c) * R + hf);
         const float Y = static_cast<float>(static_cast<double>(s) * R + hf);
         // |X - hf| <= R = 0.75 n, so both fit an int for every kernel we build.

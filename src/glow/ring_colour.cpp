@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/color.h"
+#include "kit/maths.h"
 
 namespace kel {
 namespace {
@@ -56,7 +57,7 @@ void halo_color(float radius, float lambdaLow, float lambdaHigh, int steps, floa
         double W = 0.0;
         if (spread != 0.0f) {
             const double q = (static_cast<double>(radius) - 3.0) / spread + 3.0 - 3.0 * lambda / 568.0;
-            W = std::exp(-19.75 * (q * q)) * (568.0 / lambda);
+            W = kel::exp(-19.75 * (q * q)) * (568.0 / lambda);
         }
         return static_cast<float>(p * W);
     };

@@ -50,6 +50,25 @@ inline void hls_to_rgb(float h, float l, float s, float& r, float& g, float& b) 
     b = hls_channel(m1, m2, h - 120.0f);
 }
 
+// The largest and the smallest channel, by comparisons in channel order rather
+// than the C library's fmax/fmin, whose answers for a signalling NaN and for
+// -0 against +0 differ between platforms. A not-a-number channel is passed
+// over unless all three are; a tie (-0 and +0 included) keeps the earlier
+// channel.
+inline float max3(float r, float g, float b) {
+    float m = r;
+    if (g > m || m != m) m = g;
+    if (b > m || m != m) m = b;
+    return m;
+}
+
+inline float min3(float r, float g, float b) {
+    float m = r;
+    if (g < m || m != m) m = g;
+    if (b < m || m != m) m = b;
+    return m;
+}
+
 // The hue of a non-grey colour with channel spread d, in [0, 360].
 inline float rgb_hue(float r, float g, float b, float mx, float d) {
     double h6;
@@ -63,8 +82,8 @@ inline float rgb_hue(float r, float g, float b, float mx, float d) {
 }
 
 inline void rgb_to_hls(float r, float g, float b, float& h, float& l, float& s) {
-    const float mx = std::fmax(std::fmax(r, g), b);
-    const float mn = std::fmin(std::fmin(r, g), b);
+    const float mx = max3(r, g, b);
+    const float mn = min3(r, g, b);
     const float d = mx - mn;
     const float L = static_cast<float>((static_cast<double>(mx) + mn) * 0.5);
     l = L;
@@ -78,14 +97,15 @@ inline void rgb_to_hls(float r, float g, float b, float& h, float& l, float& s) 
     h = rgb_hue(r, g, b, mx, d);
 }
 
-inline void hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b) {
+// False when it wrote nothing (a hue outside [0, 360] with s != 0).
+inline bool hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b) {
     if (s == 0.0f) {
         r = g = b = v;
-        return;
+        return true;
     }
     if (h == 360.0f) h = 0.0f;
     const float H = static_cast<float>(h / 60.0);
-    if (!(H >= 0.0f && H < 6.0f)) return;  // hue outside [0, 360]: write nothing
+    if (!(H >= 0.0f && H < 6.0f)) return false;  // hue outside [0, 360]: write nothing
     const int i = floor_int(H);
     const float F = H - static_cast<float>(i);
     const double vd = v;
@@ -102,11 +122,12 @@ inline void hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b) 
         default: r = v; g = p; b = q; break;
     }
     // clang-format on
+    return true;
 }
 
 inline void rgb_to_hsv(float r, float g, float b, float& h, float& s, float& v) {
-    const float mx = std::fmax(std::fmax(r, g), b);
-    const float mn = std::fmin(std::fmin(r, g), b);
+    const float mx = max3(r, g, b);
+    const float mn = min3(r, g, b);
     const float d = mx - mn;
     v = mx;
     if (mx == 0.0f) {

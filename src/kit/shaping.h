@@ -88,8 +88,8 @@ inline float fadeout(float a, float b, float c, float d) {
 }
 
 inline float length3(float x, float y, float z) {
-    const double s = static_cast<double>(x) * x + static_cast<double>(y) * y +
-                     static_cast<double>(z) * z;
+    const double s =
+        static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z;
     return std::sqrt(static_cast<float>(s));
 }
 

@@ -47,8 +47,6 @@ inline float spline_eval(float x, int count, Get get) {
 }
 
 // The four-knot case the value noise uses, with t already in [0, 1).
-inline float spline4(const float* k, float t) {
-    return spline_window(k[0], k[1], k[2], k[3], t);
-}
+inline float spline4(const float* k, float t) { return spline_window(k[0], k[1], k[2], k[3], t); }
 
 }  // namespace kel

@@ -1,4 +1,7 @@
 // The exported noise functions: thin shells over the inline internals.
+// None of them can return a NaN (a non-finite coordinate gives 0, the tables
+// and weights are finite, and the fractal sums map a NaN sum to 0), so none
+// needs the canonical-NaN step of the other exports.
 #include <KELRmaShaders.h>
 
 #include "noise/noise.h"

@@ -1,8 +1,4 @@
-// The chessboard: tiles of up to four cycling colours, separated by joints,
-// with a smooth or box-filtered edge between tile and joint.
 #include "textures/chessboard.h"
-
-#include <KELRmaShaders.h>
 
 #include <cfloat>
 #include <cmath>
@@ -40,11 +36,12 @@ float tile_coverage(float p, float frac, float edge, float s) {
 
 }  // namespace
 
-Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
-                     float const& tileHeight, float const& jointWidth, float const& jointHeight,
-                     float const& rowOffset, float const& filterWidth, Text3DRGB jointColor,
-                     Text3DRGB tile1, float /*ignored*/, Text3DRGB tile2, float tile2Flag,
-                     Text3DRGB tile3, float tile3Flag, Text3DRGB tile4, float tile4Flag) {
+namespace kel {
+
+Text3DRGB chessboard(float u, float v, float tileWidth, float tileHeight, float jointWidth,
+                     float jointHeight, float rowOffset, float filterWidth, Text3DRGB jointColor,
+                     Text3DRGB tile1, Text3DRGB tile2, float tile2Flag, Text3DRGB tile3,
+                     float tile3Flag, Text3DRGB tile4, float tile4Flag) {
     const float W = tileWidth + jointWidth;
     const float H = tileHeight + jointHeight;
     // A zero period has no tiles to show; every way the division by it could
@@ -99,3 +96,5 @@ Text3DRGB Chessboard(float const& u, float const& v, float const& tileWidth,
     if (index < 0 || index >= n) index = 0;
     return kel::mix_rgb(jointColor, tiles[index], w);
 }
+
+}  // namespace kel

@@ -1,7 +1,15 @@
-// Internal: the box-filter integral behind the filtered chessboard.
+// Internal: the chessboard, tiles of up to four cycling colours separated by
+// joints, with a smooth or box-filtered edge between tile and joint.
 #pragma once
 
+#include <KELRmaShaders.h>
+
 namespace kel {
+
+Text3DRGB chessboard(float u, float v, float tileWidth, float tileHeight, float jointWidth,
+                     float jointHeight, float rowOffset, float filterWidth, Text3DRGB jointColor,
+                     Text3DRGB tile1, Text3DRGB tile2, float tile2Flag, Text3DRGB tile3,
+                     float tile3Flag, Text3DRGB tile4, float tile4Flag);
 
 // Integral from 0 to x of the pulse train that is 1 where frac(t) lies in
 // [e, 1 - e) and 0 elsewhere: Floor(x)*(1 - 2e) + the part of the current

@@ -1,6 +1,4 @@
-// The two vein textures: the distance from a coordinate plane, warped by
-// fractal noise, read as a phase that repeats every 2 units.
-#include <KELRmaShaders.h>
+#include "textures/veins.h"
 
 #include <cmath>
 
@@ -42,10 +40,12 @@ VeinPhase vein_phase(int dimension, KELDirectionText3D direction, float x, float
 
 }  // namespace
 
-Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, float x, float y, float z,
-                      int turbulence, float warp, float octaves, float lacunarity, float gain,
-                      float featureSize, Text3DRGB c0, float p0, Text3DRGB c1, float p1,
-                      Text3DRGB c2, float p2, Text3DRGB c3, float p3, Text3DRGB c4, float p4) {
+namespace kel {
+
+Text3DRGB vein_pattern(int dimension, KELDirectionText3D direction, float x, float y, float z,
+                       int turbulence, float warp, float octaves, float lacunarity, float gain,
+                       float featureSize, Text3DRGB c0, float p0, Text3DRGB c1, float p1,
+                       Text3DRGB c2, float p2, Text3DRGB c3, float p3, Text3DRGB c4, float p4) {
     // Each call has its own ramp: nothing is shared between threads.
     const ColorCursor ramp[kel::kRampKeys] = {{c0, p0}, {c1, p1}, {c2, p2}, {c3, p3}, {c4, p4}};
     const float A =
@@ -61,13 +61,11 @@ Text3DRGB VeinPattern(int dimension, KELDirectionText3D direction, float x, floa
     return kel::ramp_color(t, ramp);
 }
 
-Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction, float x, float y,
-                                    float z, int turbulence, float warp, float octaves,
-                                    float lacunarity, float gain, float featureSize,
-                                    Text3DRGB background, float unused, Text3DRGB vein1,
-                                    float halfWidth1, Text3DRGB vein2, float halfWidth2,
-                                    Text3DRGB vein3, float halfWidth3, Text3DRGB vein4,
-                                    float halfWidth4) {
+Text3DRGB vein_alternate(int dimension, KELDirectionText3D direction, float x, float y, float z,
+                         int turbulence, float warp, float octaves, float lacunarity, float gain,
+                         float featureSize, Text3DRGB background, float unused, Text3DRGB vein1,
+                         float halfWidth1, Text3DRGB vein2, float halfWidth2, Text3DRGB vein3,
+                         float halfWidth3, Text3DRGB vein4, float halfWidth4) {
     // Record 0 is the background, records 1..c the vein colours in use.
     ColorCursor ramp[kel::kRampKeys] = {{background, unused}, {}, {}, {}, {}};
     int c = 0;
@@ -109,3 +107,5 @@ Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D direction,
     if (A > KEL2PI - B) colour = kel::mix_rgb(background, vein, 0.0f);
     return colour;
 }
+
+}  // namespace kel

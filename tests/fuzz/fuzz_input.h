@@ -16,6 +16,8 @@
 #include <cstring>
 #include <limits>
 
+#include "../test_util.h"
+
 #if defined(__has_feature)
 #  if __has_feature(address_sanitizer)
 #    define KEL_FUZZ_ASAN 1
@@ -45,11 +47,7 @@
 
 namespace kelfuzz {
 
-inline std::uint32_t bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+using kel_test::bits;
 
 inline bool same_bits(float a, float b) { return bits(a) == bits(b); }
 

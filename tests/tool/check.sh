@@ -8,6 +8,8 @@
 #   png                     16-bit, grey and palette PNGs read as libpng expands them
 #   bad                     every kind of bad input: non-zero exit, one error line, no output
 #   interrupt               SIGINT during a long glow: exit 130, no output
+#   interrupt-twice         a second SIGINT exits at once, without waiting for the poll
+#   alpha                   --alpha over: the glow's coverage becomes the alpha of transparent parts
 set -uo pipefail
 tool=$1 imgcmp=$2 work=$3 mode=$4
 shift 4
@@ -73,46 +75,59 @@ bad)
     head -c 4000 /dev/urandom >"$work/noise.exr"
     cp "$png" "$work/png-named.exr"
     mkdir -p "$work/folder.png" "$work/out-is-folder.png"
-    # Each case: the output file it must not create, then the command.
+    # Each case: the exit status (2: bad command line, 1: bad file), the
+    # output file it must not create, the command, and optionally a text the
+    # error line must hold.
     cases=(
-        "out1.png|glow $work/missing.png"
-        "out2.png|glow $work/folder.png"
-        "out3.png|glow $work/truncated.png"
-        "out4.png|glow $work/truncated.exr"
-        "out5.png|glow $work/empty.png"
-        "out6.png|glow $work/corrupt.png"
-        "out7.png|glow $work/noise.exr"
-        "out8.png|glow $work/png-named.exr"
-        "out9.png|glow $data/huge.png"
-        "out10.png|glow $data/big.png"
-        "out11.png|glow $data/huge.exr"
-        "out12.png|glow $png.tif"
-        "out13.png|texture wood"
-        "out14.png|texture marble --no-such-option 1"
-        "out15.png|texture marble --octaves 33"
-        "out16.png|texture marble --octaves nan"
-        "out17.png|texture marble -W 0"
-        "out18.png|texture marble -W 16385"
-        "out19.png|texture marble -W 16384 -H 16384"
-        "out20.png|texture rock --first #12345g"
-        "out21.png|texture marble --ramp 1,1,1@0 0,0,0@0.5 1,0,0@0.7 1,1,0@0.8 0,1,1@0.9 1,1,1@1"
-        "out22.png|texture chessboard --tile-width 0 --joint-width 0"
-        "out23.png|texture veins --direction w"
-        "out24.png|texture chessboard --region 0,0,0,1"
-        "out25.png|glow $exr --ray-regularity 2"
-        "out26.png|glow $exr --size -1"
-        "out27.png|glow $exr --hue inf"
-        "out28.tif|glow $exr"
-        "no-such-folder/out29.png|glow $exr"
-        "out-is-folder.png|glow $exr"
+        "1|out1.png|glow $work/missing.png"
+        "1|out2.png|glow $work/folder.png"
+        "1|out3.png|glow $work/truncated.png"
+        "1|out4.png|glow $work/truncated.exr"
+        "1|out5.png|glow $work/empty.png"
+        "1|out6.png|glow $work/corrupt.png"
+        "1|out7.png|glow $work/noise.exr"
+        "1|out8.png|glow $work/png-named.exr"
+        "1|out9.png|glow $data/huge.png"
+        "1|out10.png|glow $data/big.png"
+        "1|out11.png|glow $data/huge.exr"
+        "2|out12.png|glow $png.tif"
+        "2|out13.png|texture wood"
+        "2|out14.png|texture marble --no-such-option 1"
+        "2|out15.png|texture marble --octaves 33"
+        "2|out16.png|texture marble --octaves nan"
+        "2|out17.png|texture marble -W 0"
+        "2|out18.png|texture marble -W 16385"
+        "2|out19.png|texture marble -W 16384 -H 16384|too large"
+        "2|out20.png|texture rock --first #12345g"
+        "2|out21.png|texture marble --ramp 1,1,1@0 0,0,0@0.5 1,0,0@0.7 1,1,0@0.8 0,1,1@0.9 1,1,1@1"
+        "2|out22.png|texture chessboard --tile-width 0 --joint-width 0"
+        "2|out23.png|texture veins --direction w"
+        "2|out24.png|texture chessboard --region 0,0,0,1"
+        "2|out25.png|glow $exr --ray-regularity 2"
+        "2|out26.png|glow $exr --size -1"
+        "2|out27.png|glow $exr --hue inf"
+        "2|out28.tif|glow $exr"
+        "1|no-such-folder/out29.png|glow $exr"
+        "1|out-is-folder.png|glow $exr"
+        "2|out30.png|frobnicate|unknown command 'frobnicate'"
+        "2|out31.png|texture marble -W 1e3|'1e3' is not an integer"
+        "2|out32.png|texture marble -W 12abc|'12abc' is not an integer"
+        "2|out33.png|texture veins --turbulence 1.5|'1.5' is not an integer"
+        "2|out34.exr|scene -W 16384 -H 16384|too large"
+        "2|out35.png|glow $exr --alpha under"
     )
     for c in "${cases[@]}"; do
-        out=${c%%|*} cmd=${c#*|}
+        want_status=${c%%|*} rest=${c#*|}
+        out=${rest%%|*} rest=${rest#*|}
+        cmd=${rest%%|*} want_text=
+        [ "$cmd" = "$rest" ] || want_text=${rest#*|}
         read -r -a argv <<<"$cmd"
         "$tool" "${argv[@]}" -o "$work/$out" >"$work/stdout" 2>"$work/stderr"
         status=$?
-        [ $status -ne 0 ] || fail "exit status 0 for: $cmd"
         [ $status -lt 128 ] || fail "crashed ($status) for: $cmd"
+        [ $status -eq "$want_status" ] || fail "exit status $status, not $want_status, for: $cmd"
+        [ -z "$want_text" ] || grep -qF -- "$want_text" "$work/stderr" ||
+            fail "the error does not say \"$want_text\" for: $cmd: $(cat "$work/stderr")"
         if [ "$out" = out-is-folder.png ]; then
             [ -d "$work/$out" ] || fail "the folder was replaced for: $cmd"
         else
@@ -131,7 +146,7 @@ interrupt)
     # A glow of many seconds: every pixel a glow source under a kernel as
     # tall as the image. Short columns keep each one quick, so the first
     # report comes early and the poll after SIGINT soon.
-    "$tool" scene -W 2048 -H 256 --half -o "$work/big.exr" || fail "scene"
+    "$tool" scene -q -W 2048 -H 256 --half -o "$work/big.exr" || fail "scene -q"
     "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 2>"$work/stderr" &
     pid=$!
     # Wait for the first progress line: the filter is running.
@@ -146,6 +161,44 @@ interrupt)
     [ $took -le 10 ] || fail "took ${took}s to stop"
     [ ! -e "$work/out.exr" ] || fail "output written after SIGINT"
     [ -z "$(find "$work" -name '.*tmp*')" ] || fail "temporary file left"
+    ;;
+
+interrupt-twice)
+    # Columns of many seconds each: a 2048 x 2048 image, every pixel a glow
+    # source under a kernel as large as the image. The first SIGINT is only
+    # answered at the filter's next poll, far off; the second must end the
+    # process at once.
+    "$tool" scene -W 2048 -H 2048 --half -o "$work/big.exr" || fail "scene"
+    "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 --quiet 2>"$work/stderr" &
+    pid=$!
+    # Let it read the image and start filtering (reading takes well under 1 s).
+    sleep 2
+    kill -INT $pid
+    sleep 0.3
+    start=$(date +%s%N)
+    kill -INT $pid
+    wait $pid
+    status=$?
+    took_ms=$((($(date +%s%N) - start) / 1000000))
+    [ $status -eq 130 ] || fail "exit status $status after two SIGINTs, not 130"
+    [ $took_ms -le 1000 ] || fail "took ${took_ms} ms to exit after the second SIGINT"
+    grep -q 'interrupted' "$work/stderr" || fail "no word of the interruption: $(cat "$work/stderr")"
+    [ ! -e "$work/out.exr" ] || fail "output written after SIGINT"
+    [ -z "$(find "$work" -name '.*tmp*')" ] || fail "temporary file left"
+    ;;
+
+alpha)
+    src=$data/transparent.png
+    "$tool" glow "$src" -o "$work/library.exr" --threshold 0.9 --size 0.5 --quiet || fail "glow"
+    "$tool" glow "$src" -o "$work/over.exr" --threshold 0.9 --size 0.5 --alpha over --quiet || fail "glow --alpha over"
+    "$imgcmp" --alpha-over "$src" "$work/library.exr" "$work/over.exr" || fail "--alpha over"
+    # The library's own alpha stays the default: 1 + sa * (1 - a), above 1
+    # wherever the source is opaque, so the two outputs must differ.
+    "$imgcmp" "$work/library.exr" "$work/over.exr" 2>/dev/null && fail "--alpha over changed nothing"
+    # With --callbacks the same.
+    "$tool" glow "$src" -o "$work/over-cb.exr" --threshold 0.9 --size 0.5 --alpha over --callbacks --quiet ||
+        fail "glow --alpha over --callbacks"
+    "$imgcmp" "$work/over.exr" "$work/over-cb.exr" || fail "--alpha over differs with --callbacks"
     ;;
 
 *)

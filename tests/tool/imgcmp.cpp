@@ -3,12 +3,20 @@
 // their 8-bit RGBA samples, EXRs as their float RGBA values, bit for bit.
 // It reads the files with libpng and OpenEXR directly, not through the
 // tool's own image code.
+//
+// imgcmp --alpha-over SRC.png LIB.exr OVER.exr: OVER is the glow of SRC with
+// --alpha over and LIB the same with the library's alpha. Their colours must
+// match bit for bit; where SRC is opaque OVER's alpha is exactly 1; where SRC
+// is black, the colour is the glow itself, so its coverage a is the largest
+// channel and OVER's alpha must be min(1, sa * (1 - a) + a).
 #include <Imath/ImathBox.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfInputFile.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,9 +83,53 @@ bool read(char const* path, Pixels& out) {
     return false;
 }
 
+int check_alpha_over(char const* src_path, char const* lib_path, char const* over_path) {
+    Pixels src, lib, over;
+    if (!read_png(src_path, src) || !read(lib_path, lib) || !read(over_path, over)) return 2;
+    if (src.width != over.width || src.height != over.height || lib.width != over.width ||
+        lib.height != over.height) {
+        std::fprintf(stderr, "imgcmp: sizes differ\n");
+        return 1;
+    }
+    int bad = 0, transparent_glowing = 0;
+    for (std::size_t p = 0; p < over.values.size() / 4; ++p) {
+        float const* s = &src.values[4 * p];
+        float const* l = &lib.values[4 * p];
+        float const* o = &over.values[4 * p];
+        std::size_t const x = p % std::size_t(over.width), y = p / std::size_t(over.width);
+        if (std::memcmp(l, o, 3 * sizeof(float)) != 0) {
+            if (bad++ < 5) std::fprintf(stderr, "imgcmp: colour differs at (%zu, %zu)\n", x, y);
+            continue;
+        }
+        double const sa = s[3] / 255.0;
+        double want;
+        if (s[3] == 255.0f) {
+            want = 1.0;
+        } else if (s[0] == 0.0f && s[1] == 0.0f && s[2] == 0.0f) {
+            double const a = std::max({o[0], o[1], o[2]});
+            want = std::min(1.0, sa * (1.0 - a) + a);
+            if (a > 0.01 && s[3] < 255.0f) ++transparent_glowing;
+        } else {
+            continue;
+        }
+        if (std::fabs(o[3] - want) > (s[3] == 255.0f ? 0.0 : 1e-6)) {
+            if (bad++ < 5)
+                std::fprintf(stderr, "imgcmp: alpha at (%zu, %zu) is %.9g, not %.9g\n", x, y,
+                             double(o[3]), want);
+        }
+    }
+    if (transparent_glowing == 0) {
+        std::fprintf(stderr, "imgcmp: no transparent pixel glows; the check proves nothing\n");
+        return 1;
+    }
+    return bad == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--alpha-over")
+        return check_alpha_over(argv[2], argv[3], argv[4]);
     if (argc != 3) {
         std::fprintf(stderr, "usage: imgcmp A B\n");
         return 2;

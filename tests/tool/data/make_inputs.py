@@ -14,6 +14,10 @@ big.png: a valid header of 10000 x 10000 pixels (within the side limit,
 beyond the pixel-count limit). Neither has pixel data worth reading: the
 tool must refuse them from the header.
 huge.exr: SMALL.exr with its data window patched to 20000 x 20000.
+transparent.png: black, fully transparent on the left half and half
+transparent on the right, an opaque grey top row and a 2 x 2 opaque white
+light in the middle: the glow's --alpha over must make the glow's coverage
+the alpha of the transparent parts.
 """
 import struct
 import sys
@@ -64,6 +68,23 @@ def other_types():
                                     chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def transparent():
+    w, h = 24, 16
+    rows = []
+    for y in range(h):
+        r = bytearray()
+        for x in range(w):
+            if y == 0:
+                px = [80, 80, 80, 255]
+            elif x in (11, 12) and y in (7, 8):
+                px = [255, 255, 255, 255]
+            else:
+                px = [0, 0, 0, 0 if x < w // 2 else 128]
+            r += bytes(px)
+        rows.append(bytes(r))
+    open("transparent.png", "wb").write(png(w, h, 8, rows))
+
+
 def header_only(name, side):
     ihdr = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
     one_row = zlib.compress(b"\0" + b"\0" * 4 * side)
@@ -84,6 +105,7 @@ def huge_exr(small):
 if __name__ == "__main__":
     gradient()
     other_types()
+    transparent()
     header_only("huge.png", 20000)
     header_only("big.png", 10000)
     huge_exr(sys.argv[1])

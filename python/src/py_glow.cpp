@@ -1,0 +1,229 @@
+// The glow on (height, width, 4) float32 images. The library's callbacks carry
+// no user data, so each call's Python state lives in a thread-local context:
+// two glows on two threads each see only their own.
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+#include "bindings.h"
+
+namespace kelrma_py {
+
+namespace {
+
+using namespace pybind11::literals;
+using Clock = std::chrono::steady_clock;
+
+// Thrown through the library when a progress callable raised: the library
+// releases what it holds and lets it through (the header promises both).
+// It carries no Python object, so unwinding needs no GIL.
+struct Stopped {};
+
+struct GlowContext {
+    py::handle progress;  // a callable, or null
+    bool bar = false;
+    bool bar_drawn = false;
+    // Only the main thread sees signals; elsewhere polling them would only
+    // cost a GIL round trip.
+    bool main_thread = false;
+    bool stop = false;  // sticky: every later poll answers "stop" too
+    // Any poll at all: a glow the library refuses polls never.
+    bool polled = false;
+    Clock::time_point last_poll;
+    // The Python error to raise when the glow returns, owned.
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+
+    void keep_error() {
+        if (!type) PyErr_Fetch(&type, &value, &traceback);
+        else PyErr_Clear();
+        stop = true;
+    }
+};
+
+thread_local GlowContext* current = nullptr;
+
+// How often a running glow checks for Ctrl-C: often enough that an
+// interrupt lands well within a second, rarely enough that the GIL
+// round trip costs nothing measurable.
+constexpr auto kSignalPoll = std::chrono::milliseconds(20);
+
+void draw_bar(GlowContext& c, double percent) {
+    int const width = 40;
+    int const filled = static_cast<int>(percent / 100.0 * width + 0.5);
+    std::string line = "\r[";
+    for (int i = 0; i < width; ++i) line += i < filled ? '#' : ' ';
+    char tail[32];
+    std::snprintf(tail, sizeof tail, "] %5.1f%% glow", percent);
+    line += tail;
+    py::module_::import("sys").attr("stderr").attr("write")(line);
+    c.bar_drawn = true;
+}
+
+void on_progress(char const* const format, ...) {
+    GlowContext* c = current;
+    if (!c || c->stop) return;
+    va_list args;
+    va_start(args, format);
+    double const percent = va_arg(args, double);
+    va_end(args);
+    py::gil_scoped_acquire locked;
+    try {
+        if (c->bar) draw_bar(*c, percent);
+        else c->progress(percent);
+    } catch (py::error_already_set& e) {
+        e.restore();
+        c->keep_error();
+        throw Stopped{};
+    }
+}
+
+int on_interrupt() {
+    GlowContext* c = current;
+    if (!c) return 0;
+    c->polled = true;
+    if (c->stop) return 1;
+    if (!c->main_thread) return 0;
+    Clock::time_point const now = Clock::now();
+    if (now - c->last_poll < kSignalPoll) return 0;
+    c->last_poll = now;
+    py::gil_scoped_acquire locked;
+    if (PyErr_CheckSignals() != 0) c->keep_error();
+    return c->stop ? 1 : 0;
+}
+
+// Sets the thread's context for one glow and restores the one before (a
+// progress callable may itself run a glow).
+struct Scope {
+    GlowContext* saved;
+    explicit Scope(GlowContext* c) : saved(current) { current = c; }
+    ~Scope() { current = saved; }
+};
+
+std::string shape_of(py::array const& a) { return py::str(py::tuple(a.attr("shape"))); }
+
+py::array_t<float, py::array::c_style> image_array(py::handle image) {
+    py::array a = py::array::ensure(image);
+    if (!a) {
+        PyErr_Clear();
+        throw py::type_error("image: expected an array of shape (height, width, 4)");
+    }
+    char const k = a.dtype().kind();
+    if (k != 'b' && k != 'i' && k != 'u' && k != 'f')
+        throw py::type_error("image: expected real numbers, got an array of dtype " +
+                             std::string(py::str(a.dtype())));
+    if (a.ndim() != 3 || a.shape(2) != 4)
+        throw py::value_error("image: expected shape (height, width, 4), got " + shape_of(a));
+    return py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(a);
+}
+
+py::object glow(py::object image, float threshold, float size, float intensity, float hue,
+                float saturation, int use_hls, float ring_intensity, float ring_width,
+                float ray_length, float ray_regularity, py::object out, py::object progress) {
+    py::array_t<float, py::array::c_style> src = image_array(image);
+    ssize const height = src.shape(0), width = src.shape(1);
+    if (height > std::numeric_limits<int>::max() || width > std::numeric_limits<int>::max())
+        throw py::value_error("image: larger than the glow takes");
+
+    py::array_t<float, py::array::c_style> dst;
+    if (out.is_none()) {
+        dst = py::array_t<float, py::array::c_style>({height, width, ssize(4)});
+    } else {
+        if (!py::isinstance<py::array>(out))
+            throw py::type_error("out: expected a float32 array of shape (height, width, 4)");
+        py::array o = py::reinterpret_borrow<py::array>(out);
+        if (!o.dtype().equal(py::dtype::of<float>()))
+            throw py::type_error("out: expected dtype float32, got " +
+                                 std::string(py::str(o.dtype())));
+        if (o.ndim() != 3 || o.shape(0) != height || o.shape(1) != width || o.shape(2) != 4)
+            throw py::value_error("out: expected shape (" + std::to_string(height) + ", " +
+                                  std::to_string(width) + ", 4), got " + shape_of(o));
+        if (!(o.flags() & py::array::c_style)) throw py::value_error("out: must be C-contiguous");
+        if (!o.writeable()) throw py::value_error("out: is read-only");
+        dst = py::reinterpret_borrow<py::array_t<float, py::array::c_style>>(out);
+    }
+
+    GlowContext context;
+    if (py::isinstance<py::bool_>(progress)) {
+        context.bar = progress.cast<bool>();
+    } else if (!progress.is_none()) {
+        if (!PyCallable_Check(progress.ptr()))
+            throw py::type_error("progress: expected a callable, True, False or None");
+        context.progress = progress;
+    }
+    bool const reports = context.bar || context.progress;
+    py::module_ threading = py::module_::import("threading");
+    context.main_thread = threading.attr("current_thread")().is(threading.attr("main_thread")());
+    context.last_poll = Clock::now();
+
+    // The source pointer is the destination's when out is the image itself
+    // (and needed no conversion): the library filters in place.
+    float* source = src.mutable_data();
+    float* destination = dst.mutable_data();
+    {
+        Scope scope(&context);
+        py::gil_scoped_release unlocked;
+        try {
+            Glow(source, destination, static_cast<int>(width), static_cast<int>(height), threshold,
+                 size, intensity, hue, saturation, use_hls, ring_intensity, ring_width, ray_length,
+                 ray_regularity, reports ? &on_progress : nullptr, &on_interrupt, nullptr, nullptr);
+        } catch (Stopped const&) {
+            context.polled = true;
+        }
+    }
+    if (context.bar_drawn) py::module_::import("sys").attr("stderr").attr("write")("\n");
+    if (context.type) {
+        PyErr_Restore(context.type, context.value, context.traceback);
+        throw py::error_already_set();
+    }
+    // The library refuses some calls and writes nothing; returning the
+    // untouched array would pass that off as a result.
+    if (!context.polled && width > 0 && height > 0) {
+        double const side = static_cast<double>(std::min(width, height));
+        if (std::isnan(size) || side * static_cast<double>(size) <= -2.0)
+            throw py::value_error(
+                "size: the glow refuses a size that is not a number or makes "
+                "the kernel side below 1");
+        throw std::bad_alloc();  // the image or its buffers are beyond the library's limits
+    }
+    return std::move(dst);
+}
+
+}  // namespace
+
+void add_glow(py::module_& m) {
+    m.def("glow", &glow, "image"_a, "threshold"_a = 1.0f, "size"_a = 0.2f, "intensity"_a = 0.2f,
+          "hue"_a = 30.0f, "saturation"_a = 0.4f, "use_hls"_a = 0, "ring_intensity"_a = 0.25f,
+          "ring_width"_a = 0.5f, "ray_length"_a = 0.8f, "ray_regularity"_a = 0.5f, py::kw_only(),
+          "out"_a = py::none(), "progress"_a = py::none(),
+          R"(Adds a glare glow with star rays and a spectral halo ring around every bright pixel
+of an RGBA float image and composites it over the image.
+
+image: an array of shape (height, width, 4) (r, g, b, a; 1.0 is full); it is converted to a
+C-contiguous float32 copy when it is not one already. Returns a new array, or writes into
+out= (a C-contiguous float32 array of the same shape, which may be the image itself) and
+returns it.
+
+threshold: a pixel with red, green or blue >= threshold is a glow source. size: kernel edge as
+a fraction of the smaller image side. intensity: glow weight G = pow(float(10 * intensity),
+1.2). hue (degrees) and saturation of the glow colour. use_hls: non-zero for HLS colours with
+over-bright glow clamped per channel, zero for HSV colours with over-bright glow scaled down
+by its largest channel. ring_intensity: ring weight T = ring_intensity * G. ring_width: spread
+of the ring. ray_length: the glow reaches 1 + n * ray_length / 2 times farther along a
+full-strength ray. ray_regularity: 0 gives 128 rays of random brightness, 1 a regular
+four-armed star. The defaults are the preview tool's.
+
+progress: a callable receiving the percentage done (a float), or True for a bar on stderr.
+An exception raised by the callable stops the glow and propagates. Ctrl-C during the glow
+(on the main thread, where Python handles signals) stops the filter at its next poll and
+raises KeyboardInterrupt; out= then holds what the filter wrote up to there. A call the
+library refuses raises instead of returning an unwritten array: ValueError for a size that
+is not a number or makes the kernel side below 1, MemoryError when the image (above
+357913941 pixels) or its buffers are beyond the library's limits. The GIL is released while the filter runs; glows on several
+threads at once each get only their own progress calls.)");
+}
+
+}  // namespace kelrma_py

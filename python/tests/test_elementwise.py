@@ -1,0 +1,254 @@
+"""Every array function against the scalar export, element by element, bit for
+bit, over a few thousand broadcast elements that include not-a-number,
+infinities and huge values."""
+
+import ctypes
+
+import numpy as np
+import pytest
+
+import kelrmashaders as k
+from reference import C, PF, RGB, bits, cursors, rgb, triple
+
+SPECIAL = np.array([np.nan, -np.nan, np.inf, -np.inf, 0.0, -0.0, 1e30, -1e30, 3.4e38, 2.0**31,
+                    -(2.0**31), 2.0**24 + 2, 1e-40, 1.0, 0.5, -1.0, 360.0],
+                   dtype=np.float32)
+
+# The broadcast shape, and the shapes the arguments take in turn: every
+# argument but the first is broadcast along some axis.
+SHAPE = (6, 5, 100)
+PATTERNS = [(6, 5, 100), (5, 100), (6, 1, 100), (1, 5, 1), (100,), (6, 5, 1), (1, 1, 100)]
+
+
+def floats(lo, hi):
+    def make(rng, shape):
+        v = rng.uniform(lo, hi, shape).astype(np.float32)
+        mask = rng.random(shape) < 0.1
+        v[mask] = rng.choice(SPECIAL, int(mask.sum()))
+        return v
+    return make
+
+
+def ints(*values):
+    return lambda rng, shape: rng.choice(np.array(values, dtype=np.int64), shape).astype(np.int32)
+
+
+def colours(rng, shape):
+    return floats(-0.5, 1.5)(rng, shape + (3,))
+
+
+ANY = floats(-10, 10)
+UNIT = floats(-0.25, 1.25)
+HUE = floats(-400, 800)
+COORD = floats(-300, 300)
+DIM = ints(0, 1, 2, 3, 4, -1)
+OCTAVES = floats(0, 9)
+LACUNARITY = floats(0.5, 3)
+GAIN = floats(-1.5, 1.5)
+SIZE = floats(-0.5, 3)
+
+KNOTS = np.array([0.3, -1.0, 2.5, 0.0, 1e30, 4.0, -0.5], dtype=np.float32)
+BYTE_KNOTS = np.array([0, 255, 17, 200, 3, 90], dtype=np.uint8)
+RGB_KNOTS = np.array([[0, 1, 0.5], [1, 0, 0.25], [0.2, 0.4, 0.6], [2, -1, 0], [0.9, 0.9, 0.1]],
+                     dtype=np.float32)
+# Unsorted, with a disabled key in the middle.
+RAMP = [((1.0, 0.0, 0.0), 0.6), ((0.0, 1.0, 0.0), -1.0), ((0.0, 0.0, 1.0), 0.1),
+        ((1.0, 1.0, 1.0), 0.95)]
+TILES = [(0.9, 0.8, 0.7), (0.1, 0.2, 0.3), (0.5, 0.0, 0.5)]
+VEINS = [((0.7, 0.2, 0.1), 0.3), ((0.1, 0.3, 0.7), 0.5), ((0.0, 0.6, 0.2), -1.0)]
+
+_ramp5 = cursors(RAMP, 5)
+_ramp_array = (type(_ramp5[0]) * 5)(*_ramp5)
+_tile_records = [rgb(c) for c in TILES] + [RGB(0, 0, 0)]
+_vein4 = cursors(VEINS, 4)
+_knots = (ctypes.c_float * len(KNOTS))(*KNOTS.tolist())
+_byte_knots = (ctypes.c_ubyte * len(BYTE_KNOTS))(*BYTE_KNOTS.tolist())
+_rgb_knots = (RGB * len(RGB_KNOTS))(*(rgb(c) for c in RGB_KNOTS))
+
+
+def _out3(f):
+    def call(*a):
+        o = [ctypes.c_float(np.nan) for _ in range(3)]
+        f(*a, *(ctypes.byref(v) for v in o))
+        return tuple(v.value for v in o)
+    return call
+
+
+def _normalize(f):
+    def call(*a):
+        o = [ctypes.c_float(v) for v in a]
+        f(*(ctypes.byref(v) for v in o))
+        return tuple(v.value for v in o)
+    return call
+
+
+def _ramp_pairs(cs):
+    out = []
+    for c in cs:
+        out += [c.color, c.position]
+    return out
+
+
+def _chessboard(u, v, tw, th, jw, jh, ro, fw, joint):
+    refs = [ctypes.c_float(x) for x in (u, v, tw, th, jw, jh, ro, fw)]
+    t = _tile_records
+    return triple(C["Chessboard"](*(ctypes.byref(r) for r in refs), rgb(joint), t[0], 0.0, t[1],
+                                  0.0, t[2], 0.0, t[3], -1.0))
+
+
+def _marble(d, x, y, z, tu, o, la, g, fs):
+    t = ctypes.c_ubyte(tu)
+    return triple(C["MarbleShader"](d, x, y, z, ctypes.byref(t), o, la, g, fs,
+                                    *_ramp_pairs(_ramp5)))
+
+
+# name: (argument generators, fixed keyword arguments, reference). An
+# argument made by `colours` has a trailing axis of 3.
+CASES = {
+    "mod": ([ANY, floats(-4, 4)], {}, C["Mod"]),
+    "floor": ([floats(-3e9, 3e9)], {}, C["Floor"]),
+    "step": ([ANY, ANY], {}, C["Step"]),
+    "clamp": ([ANY, floats(-5, 0), floats(0, 5)], {}, C["Clamp"]),
+    "lerp": ([UNIT, ANY, ANY], {}, C["Lerp"]),
+    "mix_float": ([ANY, ANY, UNIT], {}, C["MixFloat"]),
+    "mix_rgb": ([colours, colours, UNIT], {},
+                lambda a, b, t: triple(C["MixRGB"](rgb(a), rgb(b), t))),
+    "smoothstep1": ([floats(-1, 1), floats(-1, 2), floats(-1.5, 2.5)], {}, C["Smoothstep1"]),
+    "smoothstep2": ([floats(-2, 3)], {}, C["Smoothstep2"]),
+    "smoothpulse": ([UNIT] * 5, {}, C["Smoothpulse"]),
+    "smoothpulse_train": ([UNIT] * 4 + [floats(-2, 2), ANY], {}, C["SmoothpulseTrain"]),
+    "fadeout": ([ANY, ANY, ANY, floats(-6, 6)], {}, C["Fadeout"]),
+    "length": ([ANY, ANY, ANY], {}, C["Length"]),
+    "normalize2": ([ANY, ANY], {}, _normalize(C["Normalize2"])),
+    "normalize3": ([ANY, ANY, ANY], {}, _normalize(C["Normalize3"])),
+    "spline_float": ([floats(-1.5, 1.5)], {"knots": KNOTS},
+                     lambda x: C["SplineFloat"](x, len(KNOTS), _knots)),
+    "spline_uint": ([floats(-1.5, 1.5)], {"knots": BYTE_KNOTS},
+                    lambda x: C["SplineUInt"](x, len(BYTE_KNOTS), _byte_knots)),
+    "spline_rgb": ([floats(-1.5, 1.5)], {"knots": RGB_KNOTS},
+                   lambda x: triple(C["SplineRGB"](x, len(RGB_KNOTS), _rgb_knots))),
+    "hls_to_rgb": ([HUE, UNIT, UNIT], {}, _out3(C["HLStoRGB"])),
+    "rgb_to_hls": ([UNIT, UNIT, UNIT], {}, _out3(C["RGBtoHLS"])),
+    # Mostly hues the model defines, some it leaves unwritten.
+    "hsv_to_rgb": ([floats(-40, 400), UNIT, UNIT], {}, _out3(C["HSVtoRGB"])),
+    "rgb_to_hsv": ([UNIT, UNIT, UNIT], {}, _out3(C["RGBtoHSV"])),
+    "compute_ramp_color": ([UNIT], {"keys": RAMP},
+                           lambda p: triple(C["ComputeRampColor"](p, _ramp_array))),
+    "vnoise": ([DIM, COORD, COORD, COORD], {}, C["VNoise"]),
+    "normalize_vnoise": ([DIM, COORD, COORD, COORD], {}, C["NormalizeVNoise"]),
+    "gnoise": ([DIM, COORD, COORD, COORD], {}, C["GNoise"]),
+    "normalize_gnoise": ([DIM, COORD, COORD, COORD], {}, C["NormalizeGNoise"]),
+    "fbm": ([DIM, COORD, COORD, COORD, OCTAVES, LACUNARITY, GAIN], {}, C["Fbm"]),
+    "turbulence": ([DIM, COORD, COORD, COORD, OCTAVES, LACUNARITY, GAIN], {}, C["Turbulence"]),
+    "chessboard": ([floats(-3, 3), floats(-3, 3), SIZE, SIZE, floats(-0.2, 1), floats(-0.2, 1),
+                    floats(-1, 1), floats(-0.1, 0.7), colours], {"tiles": TILES}, _chessboard),
+    "marble": ([DIM, COORD, COORD, COORD, ints(0, 1, 2, 255), OCTAVES, LACUNARITY, GAIN,
+                floats(-1, 7)], {"keys": RAMP}, _marble),
+    "rock": ([DIM, COORD, COORD, COORD, ints(0, 1, 128), OCTAVES, LACUNARITY, GAIN,
+              floats(-1, 7), colours, colours], {},
+             lambda d, x, y, z, t, o, la, g, fs, a, b: triple(
+                 C["Rock"](d, x, y, z, t, o, la, g, fs, rgb(a), rgb(b)))),
+    "vein_pattern": ([DIM, ints(0, 1, 2, 3, -1), COORD, COORD, COORD, ints(0, 1, 2, 257, -255),
+                      floats(-3, 3), OCTAVES, LACUNARITY, GAIN, floats(-1, 7)], {"keys": RAMP},
+                     lambda d, di, x, y, z, t, w, o, la, g, fs: triple(C["VeinPattern"](
+                         d, di, x, y, z, t, w, o, la, g, fs, *_ramp_pairs(_ramp5)))),
+    "vein_alternate_color_pattern": (
+        [DIM, ints(0, 1, 2, 3, -1), COORD, COORD, COORD, ints(0, 1, 2, 257), floats(-3, 3),
+         OCTAVES, LACUNARITY, GAIN, floats(-1, 7), colours], {"veins": VEINS},
+        lambda d, di, x, y, z, t, w, o, la, g, fs, bg: triple(C["VeinAlternateColorPattern"](
+            d, di, x, y, z, t, w, o, la, g, fs, rgb(bg), 0.0, *_ramp_pairs(_vein4)))),
+}
+
+
+def make_args(name, seed):
+    gens = CASES[name][0]
+    rng = np.random.default_rng(seed)
+    args = []
+    for i, g in enumerate(gens):
+        shape = PATTERNS[i % len(PATTERNS)]
+        args.append(g(rng, shape))
+    return args
+
+
+def reference(name, args):
+    gens, _, ref = CASES[name]
+    is_colour = [g is colours for g in gens]
+    full = [np.broadcast_to(a, SHAPE + (3,) if c else SHAPE) for a, c in zip(args, is_colour)]
+    rows = []
+    for index in np.ndindex(SHAPE):
+        element = []
+        for a, c in zip(full, is_colour):
+            v = a[index]
+            element.append(v if c else (int(v) if v.dtype.kind == "i" else float(v)))
+        rows.append(ref(*element))
+    return np.array(rows).reshape(SHAPE + np.shape(rows[0]))
+
+
+@pytest.mark.parametrize("name", sorted(CASES))
+def test_array_equals_scalar_export(name):
+    args = make_args(name, seed=sum(map(ord, name)))
+    got = getattr(k, name)(*args, **CASES[name][1])
+    want = reference(name, args)
+    assert got.shape == want.shape
+    want = want.astype(got.dtype)
+    mismatch = np.flatnonzero(bits(got) != bits(want))
+    assert mismatch.size == 0, f"{mismatch.size} elements differ, first at {mismatch[0]}"
+
+
+# The large calls that do run on several threads.
+THREADED = {
+    "gnoise": lambda x, **t: k.gnoise(3, x, **t),
+    "fbm": lambda x, **t: k.fbm(3, x, octaves=6.5, lacunarity=2.0, gain=0.5, **t),
+    "turbulence": lambda x, **t: k.turbulence(2, x, octaves=4, lacunarity=1.9, gain=0.6, **t),
+    "marble": lambda x, **t: k.marble(3, x, turbulence=1, octaves=4, lacunarity=2, gain=0.5,
+                                      feature_size=5, keys=RAMP, **t),
+    "hsv_to_rgb": lambda x, **t: k.hsv_to_rgb(x * 100, **t),
+}
+
+
+@pytest.mark.parametrize("name", sorted(THREADED))
+def test_thread_count_changes_no_bit(name):
+    rng = np.random.default_rng(7)
+    x = rng.uniform(-50, 50, (300, 400, 3)).astype(np.float32)
+    x.reshape(-1)[::97] = np.nan
+    f = THREADED[name]
+    one = f(x, threads=1)
+    for threads in (None, 0, 3, 64):
+        assert np.array_equal(bits(f(x, threads=threads)), bits(one))
+    # And the single-thread result is the scalar export's, on a sample.
+    flat_x = x.reshape(-1, 3)
+    flat = one.reshape(flat_x.shape[0], -1)
+    for i in range(0, flat_x.shape[0], 4999):
+        assert np.array_equal(bits(f(flat_x[i], threads=1).reshape(-1)), bits(flat[i]))
+
+
+def test_large_parallel_call_matches_scalar_export_everywhere():
+    rng = np.random.default_rng(11)
+    pts = rng.uniform(-100, 100, (50_000, 3)).astype(np.float32)
+    got = k.gnoise(3, pts)
+    want = np.array([C["GNoise"](3, *map(float, p)) for p in pts], dtype=np.float32)
+    assert np.array_equal(bits(got), bits(want))
+
+
+PLAIN = [n for n, (gens, fixed, _) in CASES.items() if colours not in gens]
+
+
+@pytest.mark.parametrize("name", PLAIN)
+def test_plain_numbers_give_the_array_result(name):
+    # Python floats and ints take a shorter road than arrays: same bits.
+    args = make_args(name, seed=5)
+    fixed = CASES[name][1]
+    f = getattr(k, name)
+    full = np.broadcast_arrays(*args)
+    want = f(*args, **fixed)
+    for index in list(np.ndindex(SHAPE))[::37]:
+        plain = [int(a[index]) if a.dtype.kind == "i" else float(a[index]) for a in full]
+        got = f(*plain, **fixed)
+        assert np.array_equal(bits(np.asarray(got)), bits(want[index])), (index, plain)
+
+
+def test_plain_integers_convert_as_numpy_does():
+    for v in (2**40 + 1, -(2**31) - 3, 16777217, True):
+        assert bits(np.asarray(k.mod(v, 7.0))) == bits(k.mod(np.array(v), 7.0))
+    # An integer parameter wraps to 32 bits as NumPy's cast does.
+    assert k.gnoise(2**32 + 3, 0.3, 0.6, 0.9) == k.gnoise(np.int64(2**32 + 3), 0.3, 0.6, 0.9)

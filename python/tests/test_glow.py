@@ -1,0 +1,263 @@
+"""The glow on arrays against the C++ call on the same arrays, its callbacks,
+Ctrl-C, and glows on two threads at once."""
+
+import ctypes
+import gc
+import os
+import signal
+import sys
+import threading
+import time
+import tracemalloc
+
+import numpy as np
+import pytest
+
+import kelrmashaders as k
+from reference import C, INTERRUPT, PF, PROGRESS, bits
+
+UNDER_ASAN = bool(os.environ.get("KELRMA_UNDER_ASAN"))
+
+# threshold, size, intensity, hue, saturation, use_hls, ring_intensity,
+# ring_width, ray_length, ray_regularity
+SETTINGS = [
+    (1.0, 0.2, 0.2, 30.0, 0.4, 0, 0.25, 0.5, 0.8, 0.5),
+    (0.7, 0.35, 0.5, 200.0, 0.9, 1, 0.6, 0.2, 1.5, 0.0),
+    (2.0, 0.1, 0.1, -30.0, 0.0, 0, 0.0, 1.0, 0.0, 1.0),
+]
+
+
+def scene(height, width, seed=1):
+    rng = np.random.default_rng(seed)
+    img = rng.uniform(0, 0.6, (height, width, 4)).astype(np.float32)
+    img[..., 3] = 1.0
+    spots = rng.integers(0, height * width, max(3, height * width // 150))
+    img.reshape(-1, 4)[spots, :3] = rng.uniform(0.8, 6.0, (spots.size, 3))
+    return img
+
+
+def cpp_glow(img, settings):
+    """The 14-argument C++ call on a copy of the image."""
+    src = np.ascontiguousarray(img, dtype=np.float32).copy()
+    dst = np.zeros_like(src)
+    h, w = src.shape[:2]
+    C["GlowArrays"](src.ctypes.data_as(PF), dst.ctypes.data_as(PF), w, h, *settings)
+    return dst
+
+
+def cpp_glow_reports(img, settings):
+    """The 18-argument C++ call with a progress reporter and an interrupt
+    that never fires; returns the result and the percentages reported."""
+    src = np.ascontiguousarray(img, dtype=np.float32).copy()
+    dst = np.zeros_like(src)
+    h, w = src.shape[:2]
+    seen = []
+    progress = PROGRESS(lambda fmt, p: seen.append(p))
+    interrupt = INTERRUPT(lambda: 0)
+    C["GlowCallbacks"](src.ctypes.data, dst.ctypes.data, w, h, *settings, progress, interrupt,
+                       None, None)
+    return dst, seen
+
+
+@pytest.mark.parametrize("settings", SETTINGS)
+def test_glow_equals_the_cpp_call(settings):
+    img = scene(37, 52)
+    want = cpp_glow(img, settings)
+    got = k.glow(img, *settings)
+    assert got.shape == img.shape and got.dtype == np.float32
+    assert np.array_equal(bits(got), bits(want))
+    assert not np.array_equal(got, img)  # the glow did something
+    # In place, through out= being the image itself.
+    inplace = img.copy()
+    back = k.glow(inplace, *settings, out=inplace)
+    assert back is inplace
+    assert np.array_equal(bits(inplace), bits(want))
+    # Into a separate out=, the source left alone.
+    src = img.copy()
+    out = np.full_like(img, -1.0)
+    assert k.glow(src, *settings, out=out) is out
+    assert np.array_equal(bits(out), bits(want)) and np.array_equal(src, img)
+
+
+def test_glow_converts_other_images():
+    img = scene(20, 31)
+    want = cpp_glow(img, SETTINGS[0])
+    # float64 and a non-contiguous view are copied into float32 first.
+    assert np.array_equal(bits(k.glow(img.astype(np.float64))), bits(want))
+    wide = np.zeros((20, 62, 4), np.float32)
+    wide[:, ::2] = img
+    assert np.array_equal(bits(k.glow(wide[:, ::2])), bits(want))
+    # A converted source with a float32 out=.
+    out = np.empty_like(img)
+    k.glow(img.astype(np.float64), out=out)
+    assert np.array_equal(bits(out), bits(want))
+
+
+@pytest.mark.parametrize("width", [100, 67])
+def test_progress_reports_as_the_cpp_call_does(width):
+    img = scene(23, width)
+    want, want_reports = cpp_glow_reports(img, SETTINGS[1])
+    seen = []
+    got = k.glow(img, *SETTINGS[1], progress=seen.append)
+    assert np.array_equal(bits(got), bits(want))
+    assert seen == want_reports
+    assert len(seen) > 10 and seen[-1] == 100.0
+    assert all(isinstance(p, float) for p in seen)
+
+
+def test_progress_bar(capsys):
+    k.glow(scene(16, 40), progress=True)
+    err = capsys.readouterr().err
+    assert "100.0%" in err and err.endswith("\n")
+    k.glow(scene(16, 40), progress=False)
+    assert capsys.readouterr().err == ""
+
+
+def test_exception_in_progress_stops_the_glow_and_propagates():
+    img = scene(30, 90)
+    calls = []
+
+    def progress(p):
+        calls.append(p)
+        if len(calls) == 3:
+            raise ZeroDivisionError("stop here")
+
+    out = np.zeros_like(img)
+    refs = sys.getrefcount(out), sys.getrefcount(img)
+    with pytest.raises(ZeroDivisionError, match="stop here"):
+        k.glow(img, out=out, progress=progress)
+    assert len(calls) == 3  # no report after the one that raised
+    assert (sys.getrefcount(out), sys.getrefcount(img)) == refs
+    # The module is usable afterwards, on this thread too.
+    assert np.array_equal(bits(k.glow(img)), bits(cpp_glow(img, SETTINGS[0])))
+
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(n, ctypes.c_size_t) for n in ("arena", "ordblks", "smblks", "hblks", "hblkhd",
+                                               "usmblks", "fsmblks", "uordblks", "fordblks",
+                                               "keepcost")]
+
+
+def allocated_bytes():
+    """Heap bytes in use by the whole process, C++ allocations included (the
+    resident size would not do: the allocator keeps freed memory)."""
+    process = ctypes.CDLL(None)
+    if UNDER_ASAN:
+        f = process.__sanitizer_get_current_allocated_bytes
+        f.restype = ctypes.c_size_t
+        return f()
+    f = process.mallinfo2
+    f.restype = _MallInfo2
+    info = f()
+    return info.uordblks + info.hblkhd
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="signals reach the main thread only")
+def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing():
+    # Every pixel is a source and the kernel is wide: minutes of work, in
+    # columns short enough to stop within a fraction of a second.
+    img = np.full((500, 2000, 4), 2.0, np.float32)
+    out = np.zeros_like(img)
+    refs = sys.getrefcount(img), sys.getrefcount(out)
+    gc.collect()
+    tracemalloc.start()
+    python_before = tracemalloc.get_traced_memory()[0]
+    heap_before = None
+    delays = []
+    for attempt in range(4):
+        timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+        started = time.monotonic()
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            k.glow(img, size=0.2, out=out)
+        delays.append(time.monotonic() - started - 0.3)
+        timer.join()
+        if attempt == 0:
+            # The first call may keep the library's one-time tables.
+            heap_before = allocated_bytes()
+    gc.collect()
+    python_after = tracemalloc.get_traced_memory()[0]
+    tracemalloc.stop()
+    assert max(delays) < 1.0, delays
+    assert (sys.getrefcount(img), sys.getrefcount(out)) == refs
+    assert python_after - python_before < 64 * 1024
+    # Each glow of this image holds 12 MB of accumulation buffer besides
+    # its kernels: three leaked calls would show as 36 MB or more.
+    assert allocated_bytes() - heap_before < 4 * 1024 * 1024
+    # The filter stopped part-way: the destination is as the filter left
+    # it, and the call still works.
+    assert np.array_equal(bits(k.glow(img[:8, :8])), bits(cpp_glow(img[:8, :8], SETTINGS[0])))
+
+
+def test_two_threads_do_not_mix_callbacks():
+    images = {"a": scene(21, 100, seed=2), "b": scene(19, 67, seed=3)}
+    settings = {"a": SETTINGS[0], "b": SETTINGS[1]}
+    expected = {n: cpp_glow_reports(images[n], settings[n]) for n in images}
+    seen = {n: [] for n in images}
+    results = {}
+    errors = []
+    start = threading.Barrier(2)
+
+    def run(name):
+        try:
+            me = threading.get_ident()
+
+            def progress(p):
+                assert threading.get_ident() == me
+                seen[name].append(p)
+                time.sleep(0.001)  # let the other glow report in between
+            start.wait()
+            for _ in range(3):
+                results[name] = k.glow(images[name], *settings[name], progress=progress)
+        except BaseException as e:  # reported below, on the test's thread
+            errors.append(e)
+
+    threads = [threading.Thread(target=run, args=(n,)) for n in images]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors, errors
+    for n in images:
+        want, reports = expected[n]
+        assert seen[n] == reports * 3
+        assert np.array_equal(bits(results[n]), bits(want))
+
+
+def test_glow_from_a_progress_callable_keeps_its_own_reports():
+    outer, inner = [], []
+    small = scene(9, 12)
+
+    def progress(p):
+        outer.append(p)
+        if len(outer) == 2:
+            k.glow(small, progress=inner.append)
+
+    k.glow(scene(20, 80), progress=progress)
+    assert inner and inner[-1] == 100.0
+    assert outer[-1] == 100.0 and len(outer) > 2
+
+
+@pytest.mark.parametrize("size", [float("nan"), -5.0])
+def test_refused_glow_raises_and_writes_nothing(size):
+    img = scene(12, 16)
+    out = np.full_like(img, 0.25)
+    with pytest.raises(ValueError, match="size"):
+        k.glow(img, size=size, out=out)
+    assert (out == 0.25).all()
+    # The library agrees: it leaves its destination alone too.
+    assert (cpp_glow_into(img, (1.0, size) + SETTINGS[0][2:], 0.25) == 0.25).all()
+
+
+def cpp_glow_into(img, settings, fill):
+    src = np.ascontiguousarray(img, dtype=np.float32).copy()
+    dst = np.full_like(src, fill)
+    h, w = src.shape[:2]
+    C["GlowArrays"](src.ctypes.data_as(PF), dst.ctypes.data_as(PF), w, h, *settings)
+    return dst
+
+
+def test_empty_images_are_normal_calls():
+    for shape in [(0, 7, 4), (5, 0, 4), (0, 0, 4)]:
+        assert k.glow(np.zeros(shape, np.float32)).shape == shape

@@ -1,8 +1,0 @@
-#include <KELRmaShaders.h>
-
-#include "kit/ramp.h"
-
-Text3DRGB ComputeRampColor(float pos, ColorCursor const* const keys) {
-    if (!keys) return Text3DRGB{0.0f, 0.0f, 0.0f};
-    return kel::ramp_color(pos, keys);
-}

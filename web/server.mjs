@@ -1,0 +1,47 @@
+// A tiny static server for the built site, on 127.0.0.1 only. It sends the
+// cross-origin isolation headers, so the page can share a cancel flag with
+// the glow's worker (without them Cancel stops the worker instead).
+// Usage: node server.mjs SITE_DIR [PORT] [plain]   (PORT 0: any free port;
+// plain: without the isolation headers, as a bare static host serves it)
+import { createReadStream, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import path from 'node:path';
+
+const root = path.resolve(process.argv[2] || '.');
+const port = Number(process.argv[3] ?? 8000);
+const isolate = process.argv[4] !== 'plain';
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.jpg': 'image/jpeg', '.svg': 'image/svg+xml',
+};
+
+const server = createServer((req, res) => {
+  const url = new URL(req.url, 'http://127.0.0.1');
+  let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
+  if (!file.startsWith(root)) {
+    res.writeHead(403).end();
+    return;
+  }
+  try {
+    if (statSync(file).isDirectory()) file = path.join(file, 'index.html');
+    statSync(file);
+  } catch {
+    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+    return;
+  }
+  const headers = {
+    'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+    'Cache-Control': 'no-cache',
+  };
+  if (isolate) {
+    headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+    headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+  }
+  res.writeHead(200, headers);
+  createReadStream(file).pipe(res);
+});
+server.listen(port, '127.0.0.1', () => {
+  console.log(`http://127.0.0.1:${server.address().port}/`);
+});

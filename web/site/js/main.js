@@ -1,0 +1,841 @@
+// The playground page: controls, the texture and glow views, reproducing a
+// view and the URL that holds the whole state.
+import * as T from './textures.js';
+import { checkImageHeader } from './imagefile.js';
+import { RenderPool } from './pool.js';
+import { toImageData } from './display.js';
+
+const $ = (id) => document.getElementById(id);
+const el = (tag, props = {}, ...children) => {
+  const e = Object.assign(document.createElement(tag), props);
+  for (const c of children) e.append(c);
+  return e;
+};
+
+const query = new URLSearchParams(location.search);
+const MAX_WORKERS = 8;
+const workerCount = Math.max(1, Math.min(MAX_WORKERS,
+  Number(query.get('workers')) || navigator.hardwareConcurrency || 4));
+const { MAX_VIEW_SIDE } = T;
+
+// Glow parameters with the defaults and ranges of `kelrma glow`.
+const GLOW_PARAMS = [
+  { key: 'threshold', opt: '--threshold', def: 1, min: -1e30, max: 1e30, lo: 0, hi: 20,
+    step: 0.01, help: 'a pixel glows when its red, green or blue reaches this' },
+  { key: 'size', opt: '--size', def: 0.2, min: 0, max: 2, step: 0.01,
+    help: 'kernel side, as a fraction of the smaller image side' },
+  { key: 'intensity', opt: '--intensity', def: 0.2, min: 0, max: 1000, lo: 0, hi: 2, step: 0.01,
+    help: 'glow strength; the weight is (10 x intensity)^1.2' },
+  { key: 'hue', opt: '--hue', def: 30, min: 0, max: 360, step: 1, help: 'hue of the glow, degrees' },
+  { key: 'saturation', opt: '--saturation', def: 0.4, min: 0, max: 1, step: 0.01,
+    help: 'saturation of the glow and ring' },
+  { key: 'ringIntensity', opt: '--ring-intensity', def: 0.25, min: 0, max: 1000, lo: 0, hi: 2,
+    step: 0.01, help: 'weight of the halo ring, relative to the glow' },
+  { key: 'ringWidth', opt: '--ring-width', def: 0.5, min: 0, max: 1, step: 0.01,
+    help: 'spread of the ring: 0 narrow, 1 wide' },
+  { key: 'rayLength', opt: '--ray-length', def: 0.8, min: 0, max: 100, lo: 0, hi: 4, step: 0.01,
+    help: 'how far the glow streams out along its rays' },
+  { key: 'rayRegularity', opt: '--ray-regularity', def: 0.5, min: 0, max: 1, step: 0.01,
+    help: '0: rays of random brightness; 1: a regular star' },
+];
+const defaultGlow = () => ({
+  ...Object.fromEntries(GLOW_PARAMS.map((p) => [p.key, String(p.def)])),
+  hls: false, source: 'scene', sceneWidth: 640, sceneHeight: 360, exposure: '0',
+});
+
+// A glow state from a link: what the controls could not have made takes its
+// default.
+function checkedGlow(d) {
+  const g = defaultGlow();
+  const num = (v, lo, hi) => typeof v === 'string' && v.trim() !== '' &&
+    Number.isFinite(Number(v)) && Number(v) >= lo && Number(v) <= hi;
+  for (const p of GLOW_PARAMS) if (num(d[p.key], p.min, p.max)) g[p.key] = d[p.key];
+  if (num(d.exposure, -20, 20)) g.exposure = d.exposure;
+  if (typeof d.hls === 'boolean') g.hls = d.hls;
+  for (const k of ['sceneWidth', 'sceneHeight']) {
+    if (Number.isInteger(d[k]) && d[k] >= 8 && d[k] <= MAX_VIEW_SIDE) g[k] = d[k];
+  }
+  if (d.source === 'file' && typeof d.fileName === 'string') {
+    g.source = 'file';
+    g.fileName = d.fileName.slice(0, 200);
+  }
+  g.shown = d.shown === true;
+  return g;
+}
+
+let state = { mode: 'texture', tex: T.defaultState(T.TEXTURES[1]), glow: defaultGlow() };
+{
+  const opened = T.decodeState(location.hash);
+  if (opened) {
+    state.tex = opened.tex;
+    if (opened.glow) state.glow = checkedGlow(opened.glow);
+    state.mode = opened.glow && opened.glow.shown ? 'glow' : 'texture';
+  }
+}
+
+const canvas = $('canvas');
+const ctx = canvas.getContext('2d');
+const pool = new RenderPool(workerCount);
+
+// What the test hook and the figures read.
+const hook = {
+  workers: workerCount,
+  crossOriginIsolated: self.crossOriginIsolated === true,
+  // From the start of navigation (performance.now's origin): fetching the
+  // page, compiling the module in every worker and the render.
+  firstImageMs: null,
+  firstPreviewMs: null,
+  renders: 0,
+  previews: 0,
+  last: null,  // { kind: 'texture' | 'glow', width, height, data, ms, state }
+  glow: null,  // the last glow's report from its worker
+  busy: false,
+  idleWaiters: [],
+};
+window.kelrmaPlayground = hook;
+hook.state = () => JSON.parse(JSON.stringify(state));
+hook.floatsBase64 = () => {
+  const d = hook.last.data;
+  const bytes = new Uint8Array(d.buffer, d.byteOffset, d.byteLength);
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(s);
+};
+hook.idle = () => (hook.busy ? new Promise((r) => hook.idleWaiters.push(r)) : Promise.resolve());
+function setBusy(b) {
+  hook.busy = b;
+  if (!b) for (const r of hook.idleWaiters.splice(0)) r();
+}
+
+let messageTimer = 0;
+function showMessage(text, kind = 'error') {
+  const m = $('message');
+  m.textContent = text;
+  m.className = text ? kind : '';
+  clearTimeout(messageTimer);
+  if (kind === 'info') messageTimer = setTimeout(() => showMessage(''), 4000);
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+// A number control: a slider over the practical span and a number field over
+// the tool's whole range. The value is kept as the text typed or dragged.
+function numberControl(p, value, onChange) {
+  const lo = p.lo ?? p.min;
+  const hi = p.hi ?? p.max;
+  const step = p.step ?? (p.kind === 'int' ? 1 : 0.01);
+  const range = el('input', { type: 'range', min: lo, max: hi, step, value });
+  const field = el('input', { type: 'number', min: p.min, max: p.max, step: 'any', value,
+    className: 'num' });
+  field.dataset.key = p.key;
+  range.dataset.key = p.key;
+  const accept = (text, from) => {
+    const v = Number(text);
+    const whole = p.kind !== 'int' || Number.isInteger(v);
+    if (text === '' || !Number.isFinite(v) || v < p.min || v > p.max || !whole) {
+      from.classList.add('bad');
+      return;
+    }
+    from.classList.remove('bad');
+    if (from !== field) field.value = text;
+    if (from !== range) range.value = text;
+    onChange(text);
+  };
+  range.addEventListener('input', () => accept(range.value, range));
+  field.addEventListener('change', () => accept(field.value, field));
+  const row = el('label', { className: 'row', title: p.help || '' },
+    el('span', { className: 'name' }, p.label || p.key), range, field);
+  row.setValue = (v) => { range.value = v; field.value = v; };
+  return row;
+}
+
+function colourControl(label, value, onChange, key) {
+  const input = el('input', { type: 'color', value });
+  input.dataset.key = key;
+  input.addEventListener('input', () => onChange(input.value));
+  return el('label', { className: 'row' }, el('span', { className: 'name' }, label), input);
+}
+
+// The ramp: a bar showing the colours with a draggable handle per key, and
+// per key a colour, a position and an on switch.
+function rampControl(p, keys, onChange) {
+  const box = el('div', { className: 'ramp' });
+  const bar = el('div', { className: 'rampbar' });
+  const rows = el('div');
+  box.append(el('span', { className: 'name' }, p.key), bar, rows);
+  // One handle per key, made once (a drag keeps its element), hidden when the
+  // key is off.
+  const handles = keys.map((k, i) => {
+    const h = el('div', { className: 'handle', title: `key ${i + 1}` });
+    h.dataset.key = `${p.key}${i}.handle`;
+    h.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      h.setPointerCapture(e.pointerId);
+      const move = (ev) => {
+        const r = bar.getBoundingClientRect();
+        const t = Math.min(1, Math.max(0, (ev.clientX - r.left) / r.width));
+        keys[i].at = String(Number(t.toFixed(3)));
+        rowsOf[i].pos.value = keys[i].at;
+        redraw();
+        onChange();
+      };
+      h.addEventListener('pointermove', move);
+      h.addEventListener('pointerup', () => h.removeEventListener('pointermove', move),
+        { once: true });
+    });
+    bar.append(h);
+    return h;
+  });
+  const clamp01 = (x) => Math.min(100, Math.max(0, Number(x) * 100));
+  const redraw = () => {
+    const on = keys.filter((k) => k.on);
+    const stops = on.map((k) => `${k.colour} ${clamp01(k.at)}%`);
+    bar.style.background = stops.length > 1 ? `linear-gradient(to right, ${stops.join(', ')})`
+      : stops.length ? on[0].colour : '#000';
+    keys.forEach((k, i) => {
+      handles[i].style.display = k.on ? '' : 'none';
+      handles[i].style.left = `${clamp01(k.at)}%`;
+      handles[i].style.background = k.colour;
+    });
+  };
+  const rowsOf = keys.map((k, i) => {
+    const colour = el('input', { type: 'color', value: k.colour });
+    const pos = el('input', { type: 'number', step: 'any', min: -1e6, max: 1e6, value: k.at,
+      className: 'num' });
+    const on = el('input', { type: 'checkbox', checked: k.on, title: 'key on' });
+    colour.dataset.key = `${p.key}${i}.colour`;
+    pos.dataset.key = `${p.key}${i}.at`;
+    on.dataset.key = `${p.key}${i}.on`;
+    colour.addEventListener('input', () => { k.colour = colour.value; redraw(); onChange(); });
+    pos.addEventListener('change', () => {
+      if (!Number.isFinite(Number(pos.value)) || pos.value === '') return pos.classList.add('bad');
+      pos.classList.remove('bad');
+      k.at = pos.value;
+      redraw();
+      onChange();
+    });
+    on.addEventListener('change', () => { k.on = on.checked; redraw(); onChange(); });
+    rows.append(el('div', { className: 'key' }, on, colour,
+      el('span', {}, p.kind === 'veins' ? 'half-width' : 'at'), pos));
+    return { colour, pos, on };
+  });
+  if (p.kind === 'veins') bar.remove();
+  else redraw();
+  return box;
+}
+
+function tilesControl(p, tiles, onChange) {
+  const box = el('div', { className: 'tiles' });
+  const count = el('select', {}, ...[1, 2, 3, 4].map((n) => el('option', { value: n }, String(n))));
+  count.value = String(tiles.length);
+  count.dataset.key = 'tileCount';
+  const spare = ['#ece6da', '#3b4352', '#8c5a3c', '#5e7d5a'];
+  const pickers = el('span');
+  const draw = () => {
+    pickers.replaceChildren(...tiles.map((c, i) => {
+      const input = el('input', { type: 'color', value: c });
+      input.dataset.key = `tile${i}`;
+      input.addEventListener('input', () => { tiles[i] = input.value; onChange(); });
+      return input;
+    }));
+  };
+  count.addEventListener('change', () => {
+    const n = Number(count.value);
+    while (tiles.length < n) tiles.push(spare[tiles.length]);
+    tiles.length = n;
+    draw();
+    onChange();
+  });
+  draw();
+  box.append(el('span', { className: 'name' }, 'tiles'), count, pickers);
+  return box;
+}
+
+function buildTextureControls() {
+  const t = T.byName(state.tex.texture);
+  const box = $('texture-params');
+  box.replaceChildren();
+  const changed = () => scheduleRender();
+  for (const p of t.params) {
+    const v = state.tex.params[p.key];
+    if (p.kind === 'int' || p.kind === 'float') {
+      box.append(numberControl(p, v, (text) => { state.tex.params[p.key] = text; changed(); }));
+    } else if (p.kind === 'enum') {
+      const s = el('select', {}, ...p.values.map((x) => el('option', { value: x }, x)));
+      s.value = v;
+      s.dataset.key = p.key;
+      s.addEventListener('change', () => { state.tex.params[p.key] = s.value; changed(); });
+      box.append(el('label', { className: 'row', title: p.help }, el('span', { className: 'name' },
+        p.key), s));
+    } else if (p.kind === 'colour') {
+      box.append(colourControl(p.key, v, (c) => { state.tex.params[p.key] = c; changed(); }, p.key));
+    } else if (p.kind === 'ramp' || p.kind === 'veins') {
+      box.append(rampControl(p, v, changed));
+    } else if (p.kind === 'tiles') {
+      box.append(tilesControl(p, v, changed));
+    }
+  }
+  syncViewControls();
+}
+
+const viewControls = {};
+function buildViewControls() {
+  const box = $('view-params');
+  const size = (key) => numberControl({ key, label: key, kind: 'int', min: 1, max: MAX_VIEW_SIDE,
+    lo: 16, hi: 1024, step: 1 }, String(state.tex[key]), (text) => {
+    state.tex[key] = Number(text);
+    scheduleRender();
+  });
+  viewControls.width = size('width');
+  viewControls.height = size('height');
+  viewControls.z = numberControl({ key: 'z', label: 'z slice', kind: 'float', min: -1e7, max: 1e7,
+    lo: -4, hi: 4, step: 0.01 }, state.tex.z, (text) => { state.tex.z = text; scheduleRender(); });
+  const region = el('input', { type: 'text', className: 'region', value: state.tex.region.join(',') });
+  region.dataset.key = 'region';
+  region.addEventListener('change', () => {
+    const v = region.value.split(',').map((s) => s.trim());
+    const n = v.map(Number);
+    if (v.length !== 4 || v.some((s) => s === '') || n.some((x) => !Number.isFinite(x) ||
+        Math.abs(x) > 1e7) || n[0] === n[2] || n[1] === n[3]) {
+      region.classList.add('bad');
+      return;
+    }
+    region.classList.remove('bad');
+    state.tex.region = v;
+    scheduleRender();
+  });
+  viewControls.region = region;
+  const sphere = el('input', { type: 'checkbox', checked: state.tex.sphere });
+  sphere.dataset.key = 'sphere';
+  sphere.addEventListener('change', () => { state.tex.sphere = sphere.checked; scheduleRender(); });
+  viewControls.sphere = sphere;
+  const reset = el('button', { type: 'button' }, 'reset view');
+  reset.addEventListener('click', () => {
+    const t = T.byName(state.tex.texture);
+    state.tex.region = t.region.map(String);
+    state.tex.z = String(t.z);
+    syncViewControls();
+    scheduleRender();
+  });
+  box.append(viewControls.width, viewControls.height, viewControls.z,
+    el('label', { className: 'row', title: 'x0,y0,x1,y1 of texture space (y up); drag the image ' +
+      'to pan, scroll to zoom' }, el('span', { className: 'name' }, 'region'), region),
+    el('label', { className: 'row' }, el('span', { className: 'name' }, 'lit sphere'), sphere),
+    reset);
+}
+function syncViewControls() {
+  if (!viewControls.width) return;
+  viewControls.width.setValue(String(state.tex.width));
+  viewControls.height.setValue(String(state.tex.height));
+  viewControls.z.setValue(state.tex.z);
+  viewControls.region.value = state.tex.region.join(',');
+  viewControls.sphere.checked = state.tex.sphere;
+}
+
+function buildPicker() {
+  const s = $('texture');
+  s.replaceChildren(...T.TEXTURES.map((t) => el('option', { value: t.name }, t.name)));
+  s.value = state.tex.texture;
+  s.addEventListener('change', () => {
+    const keep = { width: state.tex.width, height: state.tex.height, sphere: state.tex.sphere };
+    state.tex = { ...T.defaultState(T.byName(s.value)), ...keep };
+    buildTextureControls();
+    scheduleRender();
+  });
+}
+
+function buildGlowControls() {
+  const box = $('glow-params');
+  box.replaceChildren();
+  const g = state.glow;
+  for (const p of GLOW_PARAMS) {
+    box.append(numberControl({ ...p, kind: 'float' }, g[p.key], (text) => {
+      g[p.key] = text;
+      scheduleGlow();
+    }));
+  }
+  const sceneSize = (key, label) => numberControl({ key, label, kind: 'int', min: 8,
+    max: MAX_VIEW_SIDE, lo: 64, hi: 1920, step: 1 }, String(g[key]), (text) => {
+    g[key] = Number(text);
+    if (g.source === 'scene') {
+      setBusy(true);
+      useScene();
+    } else {
+      saveUrl();
+    }
+  });
+  $('scene-size').replaceChildren(sceneSize('sceneWidth', 'scene width'),
+    sceneSize('sceneHeight', 'scene height'));
+  const hls = el('input', { type: 'checkbox', checked: g.hls });
+  hls.dataset.key = 'hls';
+  hls.addEventListener('change', () => { g.hls = hls.checked; scheduleGlow(); });
+  box.append(el('label', { className: 'row', title: 'HLS colours, over-bright glow clamped per ' +
+    'channel (off: HSV, scaled down)' }, el('span', { className: 'name' }, 'hls'), hls));
+  $('exposure-box').replaceChildren(numberControl({ key: 'exposure', label: 'exposure (stops)',
+    kind: 'float', min: -20, max: 20, lo: -8, hi: 8, step: 0.1 }, g.exposure, (text) => {
+    g.exposure = text;
+    showGlow();
+    saveUrl();
+  }));
+}
+
+// ---------------------------------------------------------------------------
+// Texture rendering
+
+let perPixelMs = 0.004;  // one worker's time per pixel, refined by every render
+let renderQueued = false;
+
+function scheduleRender() {
+  saveUrl();
+  if (state.mode !== 'texture' || renderQueued) return;
+  renderQueued = true;
+  setBusy(true);
+  requestAnimationFrame(() => {
+    renderQueued = false;
+    renderTexture();
+  });
+}
+
+async function renderTexture() {
+  const started = performance.now();
+  const s = JSON.parse(JSON.stringify(state.tex));
+  const t = T.byName(s.texture);
+  let params;
+  try {
+    params = T.packParams(s);
+  } catch (e) {
+    showMessage(e.message);
+    setBusy(false);
+    return;
+  }
+  const base = { texture: t.id, kind: T.tableKind(t), params, region: s.region.map(Number),
+    z: Number(s.z), sphere: s.sphere };
+  const linear = s.sphere || !t.display;
+  const estimate = perPixelMs * s.width * s.height / pool.size;
+  $('status').textContent = 'rendering…';
+  if (estimate > 100 && s.width >= 8 && s.height >= 8) {
+    const w = Math.max(1, Math.round(s.width / 4));
+    const h = Math.max(1, Math.round(s.height / 4));
+    const low = await pool.render({ ...base, width: w, height: h });
+    if (!low) return;  // replaced by a later change
+    if (low.failed) {
+      showMessage(`a ${s.width} x ${s.height} image does not fit the browser's memory`);
+      setBusy(false);
+      return;
+    }
+    drawScaled(toImageData(low.data, w, h, { linear }), s.width, s.height);
+    hook.previews += 1;
+    if (hook.firstPreviewMs === null) hook.firstPreviewMs = performance.now();
+  }
+  const full = await pool.render({ ...base, width: s.width, height: s.height });
+  if (!full) return;
+  if (full.failed) {
+    showMessage(`a ${s.width} x ${s.height} image does not fit the browser's memory`);
+    $('status').textContent = '';
+    setBusy(false);
+    return;
+  }
+  perPixelMs = full.ms * pool.size / (s.width * s.height);
+  canvas.width = s.width;
+  canvas.height = s.height;
+  ctx.putImageData(toImageData(full.data, s.width, s.height, { linear }), 0, 0);
+  fitCanvas();
+  hook.renders += 1;
+  hook.last = { kind: 'texture', width: s.width, height: s.height, data: full.data, ms: full.ms,
+    shownMs: performance.now() - started, state: s };
+  if (hook.firstImageMs === null) hook.firstImageMs = performance.now();
+  $('status').textContent = `${s.width} × ${s.height} in ${full.ms.toFixed(0)} ms on ` +
+    `${pool.size} worker${pool.size > 1 ? 's' : ''}`;
+  setBusy(false);
+}
+
+// Shown as large as the view allows: small images are scaled up (pixelated),
+// large ones down.
+function fitCanvas() {
+  const box = $('view');
+  const maxW = Math.max(64, box.clientWidth);
+  const maxH = Math.max(64, window.innerHeight - 230);
+  const k = Math.min(maxW / canvas.width, maxH / canvas.height, canvas.width < 256 ? 8 : 2);
+  canvas.style.width = `${Math.floor(canvas.width * k)}px`;
+  canvas.style.height = `${Math.floor(canvas.height * k)}px`;
+}
+window.addEventListener('resize', fitCanvas);
+
+function drawScaled(img, width, height) {
+  const tmp = new OffscreenCanvas(img.width, img.height);
+  tmp.getContext('2d').putImageData(img, 0, 0);
+  canvas.width = width;
+  canvas.height = height;
+  ctx.imageSmoothingEnabled = false;
+  ctx.drawImage(tmp, 0, 0, width, height);
+  fitCanvas();
+}
+
+// Dragging pans the region, the wheel zooms about the pointer.
+const tidy = (x) => String(Number(x.toPrecision(7)));
+function setupPanZoom() {
+  let drag = null;
+  canvas.addEventListener('pointerdown', (e) => {
+    if (state.mode !== 'texture') return;
+    canvas.setPointerCapture(e.pointerId);
+    drag = { x: e.clientX, y: e.clientY, region: state.tex.region.map(Number) };
+  });
+  canvas.addEventListener('pointermove', (e) => {
+    if (!drag) return;
+    const r = canvas.getBoundingClientRect();
+    const [x0, y0, x1, y1] = drag.region;
+    const dx = (e.clientX - drag.x) / r.width * (x1 - x0);
+    const dy = (e.clientY - drag.y) / r.height * (y1 - y0);
+    state.tex.region = [x0 - dx, y0 + dy, x1 - dx, y1 + dy].map(tidy);
+    syncViewControls();
+    scheduleRender();
+  });
+  canvas.addEventListener('pointerup', () => { drag = null; });
+  canvas.addEventListener('wheel', (e) => {
+    if (state.mode !== 'texture') return;
+    e.preventDefault();
+    const r = canvas.getBoundingClientRect();
+    const [x0, y0, x1, y1] = state.tex.region.map(Number);
+    const fx = (e.clientX - r.left) / r.width;
+    const fy = (e.clientY - r.top) / r.height;
+    const px = x0 + fx * (x1 - x0);
+    const py = y1 - fy * (y1 - y0);
+    const k = e.deltaY > 0 ? 1.25 : 0.8;
+    const region = [px - (px - x0) * k, py - (py - y0) * k, px + (x1 - px) * k,
+      py + (y1 - py) * k].map(tidy);
+    if (region[0] === region[2] || region[1] === region[3]) return;
+    state.tex.region = region;
+    syncViewControls();
+    scheduleRender();
+  }, { passive: false });
+}
+
+// ---------------------------------------------------------------------------
+// Glow
+
+let glowWorker = null;
+let glowJob = 0;
+let glowRunning = null;  // { job, flag }
+let glowPending = false;
+let glowSource = null;   // { width, height, data, name } of the scene or the file
+let glowResult = null;   // { width, height, data }
+const shared = self.crossOriginIsolated === true;
+
+function startGlowWorker() {
+  glowWorker = new Worker(new URL('./glow_worker.js', import.meta.url));
+  glowWorker.onmessage = (e) => onGlowMessage(e.data);
+}
+
+function sceneSource() {
+  return new Promise((resolve) => {
+    const job = ++glowJob;
+    const { sceneWidth: width, sceneHeight: height } = state.glow;
+    const prev = glowWorker.onmessage;
+    glowWorker.onmessage = (e) => {
+      if ((e.data.type === 'scene' || e.data.type === 'error') && e.data.job === job) {
+        glowWorker.onmessage = prev;
+        if (e.data.type === 'error') {
+          prev(e);
+          resolve(null);
+          return;
+        }
+        resolve({ width, height, data: e.data.data, name: 'scene.exr' });
+      } else {
+        prev(e);
+      }
+    };
+    glowWorker.postMessage({ type: 'scene', job, width, height });
+  });
+}
+
+function scheduleGlow() {
+  saveUrl();
+  if (state.mode !== 'glow' || !glowSource) return;
+  setBusy(true);
+  if (glowRunning) {
+    glowPending = true;
+    if (shared) Atomics.store(glowRunning.flag, 0, 1);
+    else cancelByRestart();
+    return;
+  }
+  runGlow();
+}
+
+function glowParams() {
+  const g = state.glow;
+  return { ...Object.fromEntries(GLOW_PARAMS.map((p) => [p.key, Number(g[p.key])])), hls: g.hls };
+}
+
+function runGlow() {
+  const job = ++glowJob;
+  const flag = shared ? new Int32Array(new SharedArrayBuffer(4)) : null;
+  glowRunning = { job, flag, t0: performance.now(), cancelAt: null };
+  $('progress').value = 0;
+  $('cancel').disabled = false;
+  $('glow-status').textContent = 'glowing…';
+  glowWorker.postMessage({ type: 'glow', job, width: glowSource.width, height: glowSource.height,
+    source: glowSource.data, params: glowParams(), flag: flag ? flag.buffer : null });
+}
+
+function onGlowMessage(msg) {
+  if (msg.type === 'error') {
+    showMessage(msg.message);
+    if (glowRunning && msg.job === glowRunning.job) {
+      glowRunning = null;
+      glowPending = false;
+      $('cancel').disabled = true;
+      $('glow-status').textContent = '';
+    }
+    setBusy(false);
+    return;
+  }
+  if (!glowRunning || msg.job !== glowRunning.job) return;
+  if (msg.type === 'progress') {
+    $('progress').value = msg.percent;
+    return;
+  }
+  if (msg.type !== 'glow') return;
+  const run = glowRunning;
+  glowRunning = null;
+  $('cancel').disabled = true;
+  hook.glow = { cancelled: msg.cancelled, polls: msg.polls, pollsAfterCancel: msg.pollsAfterCancel,
+    lastPercent: msg.lastPercent, ms: msg.ms, width: msg.width, height: msg.height,
+    cancelAt: run.cancelAt, seenAt: msg.seenAt, stoppedAt: msg.stoppedAt,
+    longestColumnMs: msg.longestColumnMs };
+  if (glowPending) {
+    glowPending = false;
+    runGlow();
+    return;
+  }
+  if (msg.cancelled) {
+    $('glow-status').textContent = `cancelled at ${msg.lastPercent.toFixed(1)} %; the image ` +
+      'shown is unchanged';
+  } else {
+    glowResult = { width: msg.width, height: msg.height, data: msg.data };
+    hook.last = { kind: 'glow', width: msg.width, height: msg.height, data: msg.data, ms: msg.ms,
+      state: JSON.parse(JSON.stringify(state.glow)) };
+    $('glow-status').textContent = `${msg.width} × ${msg.height} glowed in ${msg.ms.toFixed(0)} ms`;
+    showGlow();
+  }
+  setBusy(false);
+}
+
+function cancelByRestart() {
+  glowWorker.terminate();
+  startGlowWorker();
+  const run = glowRunning;
+  glowRunning = null;
+  $('cancel').disabled = true;
+  hook.glow = { cancelled: true, byRestart: true, lastPercent: $('progress').value };
+  if (glowPending) {
+    glowPending = false;
+    runGlow();
+  } else {
+    $('glow-status').textContent = 'cancelled';
+    setBusy(false);
+  }
+  return run;
+}
+
+function cancelGlow() {
+  if (!glowRunning) return;
+  glowRunning.cancelAt = performance.timeOrigin + performance.now();
+  if (shared) Atomics.store(glowRunning.flag, 0, 1);
+  else cancelByRestart();
+}
+
+function showGlow() {
+  const img = glowResult || glowSource;
+  if (!img || state.mode !== 'glow') return;
+  canvas.width = img.width;
+  canvas.height = img.height;
+  ctx.putImageData(toImageData(img.data, img.width, img.height,
+    { scale: 2 ** Number(state.glow.exposure) }), 0, 0);
+  fitCanvas();
+}
+
+async function useScene() {
+  const scene = await sceneSource();
+  if (!scene) return;
+  glowSource = scene;
+  glowResult = null;
+  state.glow.source = 'scene';
+  state.glow.fileName = undefined;
+  showGlow();
+  scheduleGlow();
+}
+
+// A dropped or picked image: checked from its header first, then decoded by
+// the browser and taken from sRGB to linear with the tool's table.
+async function useFile(file) {
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+    checkImageHeader(bytes, file.name);
+  } catch (e) {
+    showMessage(e.message);
+    return false;
+  }
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new Blob([bytes]), { colorSpaceConversion: 'none',
+      premultiplyAlpha: 'none' });
+  } catch (e) {
+    showMessage(`${file.name} could not be decoded as an image`);
+    return false;
+  }
+  const { width, height } = bitmap;
+  let px;
+  let data;
+  try {
+    const c = new OffscreenCanvas(width, height);
+    const g = c.getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    px = g.getImageData(0, 0, width, height).data;
+    data = new Float32Array(width * height * 4);
+  } catch (e) {
+    showMessage(`${file.name} (${width} x ${height}) does not fit the browser's memory`);
+    return false;
+  }
+  const d = T.decodeTable();
+  for (let i = 0; i < width * height; ++i) {
+    data[4 * i] = d[px[4 * i]];
+    data[4 * i + 1] = d[px[4 * i + 1]];
+    data[4 * i + 2] = d[px[4 * i + 2]];
+    data[4 * i + 3] = Math.fround(px[4 * i + 3] / 255);
+  }
+  showMessage('');
+  glowSource = { width, height, data, name: file.name };
+  glowResult = null;
+  state.glow.source = 'file';
+  state.glow.fileName = file.name;
+  showGlow();
+  scheduleGlow();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reproducing
+
+function glowCommand() {
+  const g = state.glow;
+  const opts = [];
+  for (const p of GLOW_PARAMS) opts.push(p.opt, g[p.key]);
+  if (g.hls) opts.push('--hls');
+  if (g.source === 'file') {
+    // kelrma reads PNG and EXR: a JPEG is named as the PNG it would be saved as.
+    const jpeg = /\.jpe?g$/i.test(g.fileName);
+    const file = jpeg ? g.fileName.replace(/\.jpe?g$/i, '.png') : g.fileName;
+    const name = /^[A-Za-z0-9_.,@%+=:\/-]+$/.test(file) ? file : `'${file.replace(/'/g, '')}'`;
+    const note = jpeg ? `# ${g.fileName} saved as PNG first (kelrma reads PNG and EXR)\n` : '';
+    return `${note}kelrma glow ${name} -o glow.exr ${opts.join(' ')}`;
+  }
+  return `kelrma scene -W ${g.sceneWidth} -H ${g.sceneHeight} -o scene.exr && ` +
+    `kelrma glow scene.exr -o glow.exr ${opts.join(' ')}`;
+}
+
+function glowCall() {
+  const g = glowParams();
+  const f = T.floatLiteral;
+  const w = glowSource ? glowSource.width : state.glow.sceneWidth;
+  const h = glowSource ? glowSource.height : state.glow.sceneHeight;
+  return `// pixels: ${w} x ${h} RGBA floats, linear, rows top to bottom; glowed in place.\n` +
+    `Glow(pixels, pixels, ${w}, ${h}, ${f(g.threshold)}, ${f(g.size)}, ${f(g.intensity)}, ` +
+    `${f(g.hue)}, ${f(g.saturation)}, ${g.hls ? 1 : 0}, ${f(g.ringIntensity)}, ` +
+    `${f(g.ringWidth)}, ${f(g.rayLength)}, ${f(g.rayRegularity)});`;
+}
+
+hook.command = () => (state.mode === 'glow' ? glowCommand() : T.kelrmaCommand(state.tex));
+hook.cppCall = () => (state.mode === 'glow' ? glowCall() : T.cppCall(state.tex));
+
+async function copy(text, what) {
+  $('copied').value = text;
+  try {
+    await navigator.clipboard.writeText(text);
+    showMessage(`${what} copied`, 'info');
+  } catch {
+    $('copied').select();
+    showMessage(`${what} shown below (the clipboard is not available)`, 'info');
+  }
+}
+
+function download() {
+  const name = state.mode === 'glow' ? 'glow.png' : `${state.tex.texture}.png`;
+  canvas.toBlob((blob) => {
+    const a = el('a', { href: URL.createObjectURL(blob), download: name });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }, 'image/png');
+}
+
+// ---------------------------------------------------------------------------
+// The URL holds the whole state.
+
+function saveUrl() {
+  const glow = { ...state.glow, shown: state.mode === 'glow' };
+  history.replaceState(null, '', `${location.pathname}${location.search}#${T.encodeState(state.tex, glow)}`);
+}
+
+function setMode(mode) {
+  state.mode = mode;
+  document.body.dataset.mode = mode;
+  $('tab-texture').setAttribute('aria-selected', String(mode === 'texture'));
+  $('tab-glow').setAttribute('aria-selected', String(mode === 'glow'));
+  saveUrl();
+  if (mode === 'texture') {
+    scheduleRender();
+  } else if (!glowSource) {
+    setBusy(true);
+    useScene();
+  } else if (glowResult || glowSource) {
+    showGlow();
+  }
+}
+
+async function main() {
+  T.setDecodeTable(await pool.ready);
+  if (state.mode === 'glow' && state.glow.source === 'file') {
+    showMessage(`the link cannot carry ${state.glow.fileName || 'the image'}: drop it on the page ` +
+      'again (showing the synthetic scene)', 'info');
+  }
+  startGlowWorker();
+  buildPicker();
+  buildViewControls();
+  buildTextureControls();
+  buildGlowControls();
+  setupPanZoom();
+  $('tab-texture').addEventListener('click', () => setMode('texture'));
+  $('tab-glow').addEventListener('click', () => setMode('glow'));
+  $('copy-command').addEventListener('click', () => copy(hook.command(), 'kelrma command'));
+  $('copy-cpp').addEventListener('click', () => copy(hook.cppCall(), 'C++ call'));
+  $('download').addEventListener('click', download);
+  $('cancel').addEventListener('click', cancelGlow);
+  $('use-scene').addEventListener('click', () => { setBusy(true); useScene(); });
+  $('file').addEventListener('change', () => {
+    const f = $('file').files[0];
+    if (f) useFile(f);
+    $('file').value = '';
+  });
+  const view = $('view');
+  view.addEventListener('dragover', (e) => { e.preventDefault(); view.classList.add('drop'); });
+  view.addEventListener('dragleave', () => view.classList.remove('drop'));
+  view.addEventListener('drop', (e) => {
+    e.preventDefault();
+    view.classList.remove('drop');
+    const f = e.dataTransfer.files[0];
+    if (!f) return;
+    if (state.mode !== 'glow') setMode('glow');
+    useFile(f);
+  });
+  hook.useFile = (name, bytes) => useFile(new File([Uint8Array.from(bytes)], name));
+  $('workers').textContent = `${pool.size} worker${pool.size > 1 ? 's' : ''}` +
+    (shared ? '' : ' (no cross-origin isolation: Cancel restarts the glow worker)');
+  setMode(state.mode);
+}
+
+main();

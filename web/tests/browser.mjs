@@ -1,0 +1,439 @@
+// The playground in headless Chromium, against the native `kelrma`:
+// every texture (flat, and on the sphere for some) and the glow of the scene
+// equal the tool's float EXR bit for bit; moving a control changes the image
+// and the URL reopens it; Cancel stops a glow within one column's work; the
+// page's kelrma command writes the page's image; the C++ call computes it; a
+// bad file gets a message and changes nothing. Screenshots go to OUT_DIR.
+//
+// Usage: node tests/browser.mjs SITE_DIR KELRMA WORK_DIR OUT_DIR [LIB_DIR INCLUDE_DIRS...]
+// (LIB_DIR and the include folders enable the C++ call check). No request
+// may leave 127.0.0.1: every other one is refused and fails the run.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import puppeteer from 'puppeteer-core';
+
+import { firstDifference, readExr } from './exr.mjs';
+
+const [site, kelrma, work, out, libDir, ...includes] = process.argv.slice(2)
+  .map((p) => path.resolve(p));
+mkdirSync(work, { recursive: true });
+mkdirSync(out, { recursive: true });
+const T = await import(path.join(site, 'js/textures.js'));
+
+let failures = 0;
+const results = [];
+function report(ok, label, detail = '') {
+  results.push({ ok, label });
+  if (!ok) ++failures;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${label}${detail ? `: ${detail}` : ''}`);
+}
+
+// ---------------------------------------------------------------------------
+// Server and browser
+
+const servers = [];
+async function serve(...extra) {
+  const server = spawn(process.execPath, [path.join(path.dirname(new URL(import.meta.url).pathname),
+    '../server.mjs'), site, '0', ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
+  servers.push(server);
+  return new Promise((resolve, reject) => {
+    server.stdout.once('data', (d) => resolve(String(d).trim()));
+    server.once('exit', (code) => reject(new Error(`the server exited with ${code}`)));
+  });
+}
+const base = await serve();
+const profile = mkdtempSync(path.join(os.tmpdir(), 'kelrma-chromium-'));
+const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  `--user-data-dir=${profile}`];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args,
+  protocolTimeout: 120000,
+});
+
+const outside = [];
+async function openPage(hash = '', query = '', origin = base) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  await page.setRequestInterception(true);
+  page.on('request', (req) => {
+    const u = new URL(req.url());
+    if (['data:', 'blob:'].includes(u.protocol) || u.hostname === '127.0.0.1') req.continue();
+    else {
+      outside.push(req.url());
+      req.abort();
+    }
+  });
+  page.on('pageerror', (e) => report(false, 'page error', e.message));
+  await page.goto(`${origin}${query}${hash ? `#${hash}` : ''}`);
+  await page.waitForFunction(() => window.kelrmaPlayground && window.kelrmaPlayground.last &&
+    !window.kelrmaPlayground.busy, { timeout: 60000 });
+  return page;
+}
+const idle = (page) => page.evaluate(async () => {
+  await new Promise((r) => requestAnimationFrame(() => r()));
+  await window.kelrmaPlayground.idle();
+});
+async function floats(page) {
+  const b64 = await page.evaluate(() => window.kelrmaPlayground.floatsBase64());
+  const bytes = Buffer.from(b64, 'base64');
+  return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4);
+}
+const hashOf = (page) => page.evaluate(() => location.hash.slice(1));
+
+// Runs a command line as the page gives it (single quotes only).
+function runCommand(cmd) {
+  for (const part of cmd.split(' && ')) {
+    const words = part.match(/'[^']*'|\S+/g).map((a) => a.replace(/^'(.*)'$/, '$1'));
+    if (words[0] !== 'kelrma') throw new Error(`not a kelrma command: ${part}`);
+    const quiet = words[1] === 'scene' ? [] : ['-q'];
+    execFileSync(kelrma, [...words.slice(1), ...quiet], { cwd: work, stdio: 'inherit' });
+  }
+}
+function withOutput(cmd, file) {
+  return cmd.replace(/ -o \S+/g, (m, offset) => (offset === cmd.lastIndexOf(' -o ') ? ` -o ${file}` : m));
+}
+function compare(label, page, file) {
+  const d = firstDifference(page, readExr(file).rgba);
+  report(!d, label, d ? `sample ${d.index}: page ${d.a}, kelrma ${d.b}` : '');
+  return !d;
+}
+
+try {
+  // -------------------------------------------------------------------------
+  // Every texture, through the page's own command line.
+  const small = { width: 48, height: 40 };
+  const cases = T.TEXTURES.map((t) => ({ t, sphere: false }))
+    .concat(['chessboard', 'marble', 'fbm'].map((n) => ({ t: T.byName(n), sphere: true })));
+  for (const { t, sphere } of cases) {
+    const state = { ...T.defaultState(t), ...small, sphere };
+    const page = await openPage(T.encodeState(state, null));
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    const file = path.join(work, `${t.name}${sphere ? '-sphere' : ''}.exr`);
+    runCommand(withOutput(cmd, file));
+    compare(`${t.name}${sphere ? ' on the sphere' : ''} equals kelrma`, await floats(page), file);
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // One page, one set of workers, textures picked in turn: value noise after
+  // gradient noise still gets the table of a fresh process.
+  {
+    const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('gnoise')), ...small },
+      null));
+    for (const name of ['vnoise', 'marble', 'vnoise', 'gnoise']) {
+      await page.select('#texture', name);
+      await idle(page);
+      const st = (await page.evaluate(() => window.kelrmaPlayground.state())).tex;
+      const file = path.join(work, `picked-${name}.exr`);
+      runCommand(withOutput(T.kelrmaCommand(st), file));
+      compare(`${name} picked after other noises equals kelrma`, await floats(page), file);
+    }
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // A hand-edited link: what the controls could not have made takes its
+  // default, the rest is kept.
+  {
+    const bad = { texture: 'fbm', width: 1e9, height: 40, z: 'nan', region: ['0', '0', '0', '1'],
+      params: { octaves: 'abc', gain: '0.7', dimension: '9', lacunarity: { x: 1 } } };
+    const page = await openPage(new URLSearchParams({ s: JSON.stringify({ v: 1, tex: bad,
+      glow: { size: '1e99', hue: '90', sceneWidth: -4 } }) }).toString());
+    const st = await page.evaluate(() => window.kelrmaPlayground.state());
+    const d = T.defaultState(T.byName('fbm'));
+    const p = st.tex.params;
+    report(p.octaves === d.params.octaves && p.gain === '0.7' && p.dimension === '3' &&
+      p.lacunarity === '2' && st.tex.width === 512 && st.tex.height === 40 &&
+      st.tex.z === d.z && st.tex.region.join(',') === d.region.join(',') &&
+      st.glow.size === '0.2' && st.glow.hue === '90' && st.glow.sceneWidth === 640,
+    'a link with bad values opens with the defaults for them', JSON.stringify(st.tex));
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // Controls, the URL, panning, the C++ call: on veins-alternate.
+  {
+    const page = await openPage('', '?workers=3');
+    await page.select('#texture', 'veins-alternate');
+    await idle(page);
+    const before = await floats(page);
+    const setNumber = async (key, value) => {
+      await page.$eval(`input.num[data-key="${key}"]`, (e, v) => {
+        e.value = v;
+        e.dispatchEvent(new Event('change'));
+      }, value);
+      await idle(page);
+    };
+    await setNumber('warp', '1.7');
+    await setNumber('width', '64');
+    await setNumber('height', '56');
+    const moved = await floats(page);
+    report(before.length !== moved.length || firstDifference(before, moved) !== null,
+      'moving a control changes the image');
+    const state = await page.evaluate(() => window.kelrmaPlayground.state());
+    report(state.tex.params.warp === '1.7' && state.tex.width === 64, 'the state follows the controls');
+
+    // Drag to pan, wheel to zoom: the region moves and the image with it.
+    const box = await (await page.$('#canvas')).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 40, box.y + box.height / 2 + 10, { steps: 4 });
+    await page.mouse.up();
+    await idle(page);
+    await page.mouse.wheel({ deltaY: -100 });
+    await idle(page);
+    const region = (await page.evaluate(() => window.kelrmaPlayground.state())).tex.region;
+    report(region.join(',') !== '0,0,8,8', 'dragging and the wheel move the region',
+      region.join(','));
+    // A colour and a vein switched off: the command and the call carry both.
+    await page.$eval('input[data-key="background"]', (e) => {
+      e.value = '#d8e4f0';
+      e.dispatchEvent(new Event('input'));
+    });
+    await page.$eval('input[data-key="veins1.on"]', (e) => e.click());
+    await idle(page);
+    const panned = await floats(page);
+    const hash = await hashOf(page);
+
+    // The link reopens the same view, in a fresh page.
+    const again = await openPage(hash);
+    const reopened = await floats(again);
+    report(firstDifference(panned, reopened) === null, 'the URL reopens the same image');
+    await again.close();
+
+    // The kelrma command of the changed view writes the page's image.
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    const file = path.join(work, 'changed.exr');
+    runCommand(withOutput(cmd, file));
+    compare('the kelrma command of a changed view writes the page\'s image', panned, file);
+
+    // The C++ call, compiled against the native library, computes it too.
+    if (libDir) {
+      const call = await page.evaluate(() => window.kelrmaPlayground.cppCall());
+      const st = (await page.evaluate(() => window.kelrmaPlayground.state())).tex;
+      const src = path.join(work, 'call.cpp');
+      writeFileSync(src, `#include <cstdio>\n#include "KELRmaShaders.h"\nint main() {\n` +
+        `  for (int py = 0; py < ${st.height}; ++py)\n  for (int px = 0; px < ${st.width}; ++px) {\n` +
+        `${call.split('\n').map((l) => `    ${l}`).join('\n')}\n` +
+        `    float rgba[4] = {colour.r, colour.g, colour.b, 1.0f};\n` +
+        `    std::fwrite(rgba, sizeof rgba, 1, stdout);\n  }\n}\n`);
+      const exe = path.join(work, 'call');
+      execFileSync('g++', ['-std=c++17', '-O1', src, '-o', exe, ...includes.map((i) => `-I${i}`),
+        `-L${libDir}`, `-Wl,-rpath,${libDir}`, '-lKELRmaShaders']);
+      const bytes = execFileSync(exe, { maxBuffer: 1 << 26 });
+      const native = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4);
+      const d = firstDifference(panned, Float32Array.from(native));
+      report(!d, 'the C++ call computes the page\'s image', d ? JSON.stringify(d) : '');
+    }
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // Dragging a ramp key moves its position and changes the image.
+  {
+    const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('marble')), ...small },
+      null));
+    const before = await floats(page);
+    const handle = await page.$('.rampbar .handle[data-key="ramp2.handle"]');
+    const hb = await handle.boundingBox();
+    const bar = await (await page.$('.rampbar')).boundingBox();
+    await page.mouse.move(hb.x + hb.width / 2, hb.y + hb.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(bar.x + bar.width * 0.8, hb.y + hb.height / 2, { steps: 5 });
+    await page.mouse.up();
+    await idle(page);
+    const at = (await page.evaluate(() => window.kelrmaPlayground.state())).tex.params.ramp[2].at;
+    report(Math.abs(Number(at) - 0.8) < 0.02, 'dragging a ramp key moves it', `to ${at}`);
+    report(firstDifference(before, await floats(page)) !== null, 'and changes the image');
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // A render that would take over 100 ms shows a low-resolution pass first,
+  // and a change while it runs restarts it: the image is the last state's.
+  {
+    const marble = { ...T.defaultState(T.byName('marble')), width: 768, height: 768 };
+    marble.params.octaves = '8';
+    const page = await openPage(T.encodeState(marble, null), '?workers=1');
+    const before = await page.evaluate(() => ({ p: window.kelrmaPlayground.previews,
+      r: window.kelrmaPlayground.renders }));
+    const setOctaves = (v) => page.$eval('input.num[data-key="octaves"]', (e, x) => {
+      e.value = x;
+      e.dispatchEvent(new Event('change'));
+    }, v);
+    await setOctaves('7');
+    await new Promise((r) => setTimeout(r, 40));
+    await setOctaves('6');
+    await idle(page);
+    const after = await page.evaluate(() => ({ p: window.kelrmaPlayground.previews,
+      r: window.kelrmaPlayground.renders, octaves: window.kelrmaPlayground.last.state.params.octaves }));
+    report(after.p > before.p, 'a slow render shows a low-resolution pass first');
+    report(after.r === before.r + 1 && after.octaves === '6',
+      'a change during a render restarts it', JSON.stringify({ before, after }));
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    runCommand(withOutput(cmd, 'restarted.exr'));
+    compare('the restarted render equals kelrma', await floats(page),
+      path.join(work, 'restarted.exr'));
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // The glow of the synthetic scene.
+  {
+    const glow = { source: 'scene', sceneWidth: 160, sceneHeight: 90, shown: true };
+    const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
+    const last = await page.evaluate(() => window.kelrmaPlayground.last.kind);
+    report(last === 'glow', 'the page opens on the glow from its URL');
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    runCommand(withOutput(cmd, 'glow.exr'));
+    compare('the glow of the scene equals kelrma', await floats(page), path.join(work, 'glow.exr'));
+    await page.screenshot({ path: path.join(out, 'glow.png') });
+
+    // A PNG picked through the file control: decoded by the browser, sRGB
+    // to linear as the tool reads it.
+    execFileSync(kelrma, ['scene', '-W', '64', '-H', '40', '-o', path.join(work, 'lights.png')]);
+    const input = await page.$('#file');
+    await input.uploadFile(path.join(work, 'lights.png'));
+    await page.waitForFunction(() => window.kelrmaPlayground.last.width === 64 &&
+      !window.kelrmaPlayground.busy, { timeout: 30000 });
+    const pngCmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    report(pngCmd.startsWith('kelrma glow lights.png'), 'the command names the picked file', pngCmd);
+    runCommand(withOutput(pngCmd, 'lights-glow.exr'));
+    compare('the glow of a picked PNG equals kelrma', await floats(page),
+      path.join(work, 'lights-glow.exr'));
+
+    // Bad files: a message, and nothing changes.
+    const shown = await floats(page);
+    const hashBefore = await hashOf(page);
+    const textFile = path.join(work, 'notes.png');
+    writeFileSync(textFile, 'not an image at all\n');
+    await input.uploadFile(textFile);
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '',
+      { timeout: 10000 });
+    const msg1 = await page.$eval('#message', (e) => e.textContent);
+    report(/not a PNG or JPEG/.test(msg1), 'a file that is not an image gets a message', msg1);
+    // A PNG header of 20000 x 8 pixels: over the tool's limit, refused
+    // before anything is decoded.
+    const big = Buffer.alloc(33);
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(big);
+    big.write('IHDR', 12, 'latin1');
+    big.writeUInt32BE(20000, 16);
+    big.writeUInt32BE(8, 20);
+    big[24] = 8;
+    big[25] = 6;
+    await page.evaluate((b) => window.kelrmaPlayground.useFile('huge.png', b), [...big]);
+    const msg2 = await page.$eval('#message', (e) => e.textContent);
+    report(/20000 x 8 pixels: images are limited to 16384/.test(msg2),
+      'an image over the size limit gets a message', msg2);
+    const after = await floats(page);
+    report(firstDifference(shown, after) === null && (await hashOf(page)) === hashBefore,
+      'a bad file changes nothing');
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // Cancel: a glow large enough to take a while, cancelled part way.
+  {
+    const glow = { source: 'scene', sceneWidth: 960, sceneHeight: 540, shown: true, size: '0.3' };
+    const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
+    const full = await page.evaluate(() => window.kelrmaPlayground.glow);
+    const isolated = await page.evaluate(() => window.kelrmaPlayground.crossOriginIsolated);
+    report(isolated, 'the served page is cross-origin isolated (Cancel reaches the library)');
+    const shown = await floats(page);
+    const canvasBefore = await page.$eval('#canvas', (c) => c.toDataURL());
+    // Change a control to start a new glow, then cancel it part way.
+    await page.$eval('input.num[data-key="hue"]', (e) => {
+      e.value = '200';
+      e.dispatchEvent(new Event('change'));
+    });
+    await page.waitForFunction(() => document.getElementById('progress').value >= 10,
+      { timeout: 60000, polling: 5 });
+    await page.click('#cancel');
+    await page.waitForFunction(() => !window.kelrmaPlayground.busy, { timeout: 60000 });
+    const g = await page.evaluate(() => window.kelrmaPlayground.glow);
+    const late = g.seenAt - g.cancelAt;
+    const tail = g.stoppedAt - g.seenAt;
+    report(g.cancelled && g.lastPercent < 100, 'Cancel stops the glow',
+      `at ${g.lastPercent.toFixed(1)} %`);
+    // The flag is seen at the next poll (one column later at most, plus a
+    // little timer slack), and the filter returns without another column.
+    report(late <= g.longestColumnMs + 10 && tail <= g.longestColumnMs,
+      'Cancel is answered within one column\'s work',
+      `seen ${late.toFixed(1)} ms after the click, stopped ${tail.toFixed(1)} ms later; ` +
+      `longest column ${g.longestColumnMs.toFixed(1)} ms; full glow ${full.ms.toFixed(0)} ms`);
+    const after = await floats(page);
+    const canvasAfter = await page.$eval('#canvas', (c) => c.toDataURL());
+    report(firstDifference(shown, after) === null && canvasBefore === canvasAfter,
+      'a cancelled glow leaves the image shown');
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // A bare static host (no isolation headers): Cancel stops the worker, and
+  // the next glow runs in a fresh one.
+  {
+    const plain = await serve('plain');
+    const glow = { source: 'scene', sceneWidth: 960, sceneHeight: 540, shown: true, size: '0.3' };
+    const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow), '', plain);
+    report(!(await page.evaluate(() => window.kelrmaPlayground.crossOriginIsolated)),
+      'a bare host serves the page without isolation');
+    await page.$eval('input.num[data-key="hue"]', (e) => {
+      e.value = '120';
+      e.dispatchEvent(new Event('change'));
+    });
+    await page.waitForFunction(() => document.getElementById('progress').value >= 10,
+      { timeout: 60000, polling: 5 });
+    await page.click('#cancel');
+    await page.waitForFunction(() => !window.kelrmaPlayground.busy, { timeout: 60000 });
+    const g = await page.evaluate(() => window.kelrmaPlayground.glow);
+    report(g.cancelled && g.byRestart, 'without isolation Cancel stops the glow\'s worker');
+    // A JPEG made by the browser, glowed in the fresh worker.
+    const jpeg = await page.evaluate(async () => {
+      const c = new OffscreenCanvas(48, 32);
+      const g2 = c.getContext('2d');
+      g2.fillStyle = '#203050';
+      g2.fillRect(0, 0, 48, 32);
+      g2.fillStyle = '#ffffff';
+      g2.fillRect(20, 12, 6, 6);
+      const blob = await c.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+      return [...new Uint8Array(await blob.arrayBuffer())];
+    });
+    await page.evaluate((b) => window.kelrmaPlayground.useFile('photo.jpg', b), jpeg);
+    await page.waitForFunction(() => window.kelrmaPlayground.last.width === 48 &&
+      !window.kelrmaPlayground.busy, { timeout: 30000 });
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    report(/^# photo\.jpg saved as PNG first[^\n]*\nkelrma glow photo\.png /.test(cmd),
+      'a JPEG is glowed, and its command names the PNG kelrma would read', cmd.split('\n')[0]);
+    await page.close();
+  }
+
+  // -------------------------------------------------------------------------
+  // Screenshots to look at: a texture, the sphere.
+  {
+    const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('veins-alternate')) },
+      null));
+    await page.screenshot({ path: path.join(out, 'page.png') });
+    await page.close();
+    const sphere = await openPage(T.encodeState({ ...T.defaultState(T.byName('marble')),
+      sphere: true }, null));
+    await sphere.screenshot({ path: path.join(out, 'sphere.png') });
+    await sphere.close();
+  }
+
+  report(outside.length === 0, 'no request left 127.0.0.1', outside.join(' '));
+} catch (e) {
+  report(false, 'the run', e.stack || String(e));
+} finally {
+  await browser.close();
+  for (const server of servers) server.kill();
+  rmSync(profile, { recursive: true, force: true });
+}
+
+console.log(failures ? `${failures} of ${results.length} checks failed` :
+  `all ${results.length} checks passed`);
+process.exit(failures ? 1 : 0);
