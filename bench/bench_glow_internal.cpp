@@ -8,15 +8,21 @@
 #include <KELRmaShaders.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#if defined(__x86_64__)
+#  include <immintrin.h>
+#endif
+
 #include "../tests/glow_reference.h"
 #include "glow/glow.h"
 #include "glow/kernel.h"
-#include "glow/scatter.h"
+#include "glow/simd.h"
 #include "glow_scene.h"
+#include "kit/portable.h"
 
 namespace {
 
@@ -90,7 +96,78 @@ void BM_Ceiling(benchmark::State& state) {
     state.counters["adds_per_call"] = static_cast<double>(passes * len);
     state.counters["adds"] = benchmark::Counter(static_cast<double>(passes * len),
                                                 benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(kel::scatter_target());
+    state.SetLabel(kel::instruction_set());
+}
+
+// One kernel row added to an accumulation row, float(double(acc) + k), with
+// AVX2 where the build can compile it: the plain scatter's only loop.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#  define KEL_BENCH_AVX2 1
+__attribute__((target("avx2"))) void add_row_avx2(float* acc, double const* k, size_t len) {
+    size_t t = 0;
+    for (; t + 4 <= len; t += 4)
+        _mm_storeu_ps(acc + t, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(acc + t)),
+                                                             _mm256_loadu_pd(k + t))));
+    for (; t < len; ++t) acc[t] = static_cast<float>(static_cast<double>(acc[t]) + k[t]);
+}
+#endif
+
+void add_row(bool avx2, float* acc, double const* k, size_t len) {
+#ifdef KEL_BENCH_AVX2
+    if (avx2) return add_row_avx2(acc, k, len);
+#endif
+    (void)avx2;
+    for (size_t t = 0; t < len; ++t)
+        acc[t] = static_cast<float>(static_cast<double>(acc[t]) + k[t]);
+}
+
+// A plain exact scatter of the same sources: source by source, column by
+// column, each clipped kernel row added with one AVX2 loop (when the
+// processor has it), into a whole-image accumulation buffer that starts at
+// zero. No finding of sources, no composition: what Glow's fixed costs are
+// measured against.
+void BM_PlainScatter(benchmark::State& state) {
+    const float size = static_cast<float>(state.range(0)) / 100.0f;
+    auto const [s, n] = scene_for(size);
+    const int r = n / 2;
+    std::vector<float> gk(3 * static_cast<size_t>(n) * n), rk(gk.size());
+    kel::compute_glow_kernels(gk.data(), rk.data(), n, kHue, kSaturation, kUseHLS, kRingWidth,
+                              kRayLength, kRayRegularity);
+    const float G = static_cast<float>(
+        std::pow(static_cast<double>(static_cast<float>(kIntensity * 10.0)), 1.2000000476837158));
+    const float T = kRingIntensity * G;
+    std::vector<double> k(gk.size());
+    for (size_t t = 0; t < k.size(); ++t)
+        k[t] = static_cast<double>(G) * gk[t] + static_cast<double>(T) * rk[t];
+    std::vector<int> xs, ys;
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < kHeight; ++y) {
+            float const* p = &s.image[4 * (static_cast<size_t>(y) * kWidth + x)];
+            if (p[0] >= kThreshold || p[1] >= kThreshold || p[2] >= kThreshold) {
+                xs.push_back(x);
+                ys.push_back(y);
+            }
+        }
+    std::vector<float> acc(3 * static_cast<size_t>(kWidth) * kHeight);
+    const bool avx2 = kel::cpu_has_avx2();
+    for (auto _ : state) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const int x = xs[i], y = ys[i];
+            const int kx0 = std::max(0, r - x), kx1 = std::min(n, kWidth + r - x);
+            const int ky0 = std::max(0, r - y), ky1 = std::min(n, kHeight + r - y);
+            const size_t len = 3 * static_cast<size_t>(kx1 - kx0);
+            for (int ky = ky0; ky < ky1; ++ky)
+                add_row(avx2, &acc[3 * (static_cast<size_t>(y + ky - r) * kWidth + (x + kx0 - r))],
+                        &k[3 * (static_cast<size_t>(ky) * n + kx0)], len);
+        }
+        benchmark::DoNotOptimize(acc.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["n"] = n;
+    state.counters["adds"] =
+        benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(avx2 ? "avx2" : "scalar");
 }
 
 }  // namespace
@@ -100,6 +177,7 @@ void BM_Ceiling(benchmark::State& state) {
 double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_Glow)
+    ->Arg(2)
     ->Arg(5)
     ->Arg(10)
     ->Unit(benchmark::kMillisecond)
@@ -108,6 +186,11 @@ BENCHMARK(BM_Glow)
 BENCHMARK(BM_GlowLiteral)
     ->Arg(5)
     ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PlainScatter)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

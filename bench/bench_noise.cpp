@@ -57,29 +57,54 @@ void GNoise3D(benchmark::State& s) {
 void VNoise3D(benchmark::State& s) {
     run(s, [](const Point& q) { return VNoise(3, q.x, q.y, q.z); });
 }
-void Fbm3D_8(benchmark::State& s) {
-    run(s, [](const Point& q) { return Fbm(3, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f); });
+// The fractal sums at Octaves octaves, lacunarity 2, gain 0.5.
+template <int Octaves>
+void Fbm3D(benchmark::State& s) {
+    run(s, [](const Point& q) {
+        return Fbm(3, q.x, q.y, q.z, static_cast<float>(Octaves), 2.0f, 0.5f);
+    });
 }
-void Turbulence3D_8(benchmark::State& s) {
-    run(s, [](const Point& q) { return Turbulence(3, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f); });
+template <int Octaves>
+void Turbulence3D(benchmark::State& s) {
+    run(s, [](const Point& q) {
+        return Turbulence(3, q.x, q.y, q.z, static_cast<float>(Octaves), 2.0f, 0.5f);
+    });
 }
+
+// Every fractal case at these octave counts.
+#define KELRMA_BENCH_OCTAVES(name)                         \
+  BENCHMARK_TEMPLATE(name, 1)->Arg(kRandom)->Arg(kRaster); \
+  BENCHMARK_TEMPLATE(name, 2)->Arg(kRandom)->Arg(kRaster); \
+  BENCHMARK_TEMPLATE(name, 3)->Arg(kRandom)->Arg(kRaster); \
+  BENCHMARK_TEMPLATE(name, 4)->Arg(kRandom)->Arg(kRaster); \
+  BENCHMARK_TEMPLATE(name, 8)->Arg(kRandom)->Arg(kRaster); \
+  BENCHMARK_TEMPLATE(name, 16)->Arg(kRandom)->Arg(kRaster)
 
 BENCHMARK(GNoise1D)->Arg(kRandom)->Arg(kRaster);
 BENCHMARK(GNoise2D)->Arg(kRandom)->Arg(kRaster);
 BENCHMARK(GNoise3D)->Arg(kRandom)->Arg(kRaster);
 BENCHMARK(VNoise3D)->Arg(kRandom)->Arg(kRaster);
-BENCHMARK(Fbm3D_8)->Arg(kRandom)->Arg(kRaster);
-BENCHMARK(Turbulence3D_8)->Arg(kRandom)->Arg(kRaster);
+KELRMA_BENCH_OCTAVES(Fbm3D);
+KELRMA_BENCH_OCTAVES(Turbulence3D);
 
 #if defined(KELRMA_BENCH_STB_PERLIN)
 void StbPerlinNoise3(benchmark::State& s) {
     run(s, [](const Point& q) { return stb_perlin_noise3(q.x, q.y, q.z, 0, 0, 0); });
 }
-void StbPerlinFbm3_8(benchmark::State& s) {
-    run(s, [](const Point& q) { return stb_perlin_fbm_noise3(q.x, q.y, q.z, 2.0f, 0.5f, 8); });
+template <int Octaves>
+void StbPerlinFbm3(benchmark::State& s) {
+    run(s,
+        [](const Point& q) { return stb_perlin_fbm_noise3(q.x, q.y, q.z, 2.0f, 0.5f, Octaves); });
+}
+template <int Octaves>
+void StbPerlinTurbulence3(benchmark::State& s) {
+    run(s, [](const Point& q) {
+        return stb_perlin_turbulence_noise3(q.x, q.y, q.z, 2.0f, 0.5f, Octaves);
+    });
 }
 BENCHMARK(StbPerlinNoise3)->Arg(kRandom)->Arg(kRaster);
-BENCHMARK(StbPerlinFbm3_8)->Arg(kRandom)->Arg(kRaster);
+KELRMA_BENCH_OCTAVES(StbPerlinFbm3);
+KELRMA_BENCH_OCTAVES(StbPerlinTurbulence3);
 #endif
 
 #if defined(KELRMA_BENCH_LIBNOISE)
@@ -88,19 +113,28 @@ void LibnoiseGradientCoherent3D(benchmark::State& s) {
         return static_cast<float>(noise::GradientCoherentNoise3D(q.x, q.y, q.z));
     });
 }
+// The signed sum (Perlin) and the sum of absolute values (Billow), each at
+// Octaves octaves, lacunarity 2, persistence 0.5.
+template <class Module, int Octaves>
+void libnoise_sum(benchmark::State& s) {
+    Module m;
+    m.SetOctaveCount(Octaves);
+    m.SetFrequency(1.0);
+    m.SetLacunarity(2.0);
+    m.SetPersistence(0.5);
+    run(s, [&m](const Point& q) { return static_cast<float>(m.GetValue(q.x, q.y, q.z)); });
+}
 template <int Octaves>
 void LibnoisePerlin(benchmark::State& s) {
-    noise::module::Perlin perlin;
-    perlin.SetOctaveCount(Octaves);
-    perlin.SetFrequency(1.0);
-    perlin.SetLacunarity(2.0);
-    perlin.SetPersistence(0.5);
-    run(s,
-        [&perlin](const Point& q) { return static_cast<float>(perlin.GetValue(q.x, q.y, q.z)); });
+    libnoise_sum<noise::module::Perlin, Octaves>(s);
+}
+template <int Octaves>
+void LibnoiseBillow(benchmark::State& s) {
+    libnoise_sum<noise::module::Billow, Octaves>(s);
 }
 BENCHMARK(LibnoiseGradientCoherent3D)->Arg(kRandom)->Arg(kRaster);
-BENCHMARK_TEMPLATE(LibnoisePerlin, 1)->Arg(kRandom)->Arg(kRaster);
-BENCHMARK_TEMPLATE(LibnoisePerlin, 8)->Arg(kRandom)->Arg(kRaster);
+KELRMA_BENCH_OCTAVES(LibnoisePerlin);
+KELRMA_BENCH_OCTAVES(LibnoiseBillow);
 #endif
 
 }  // namespace

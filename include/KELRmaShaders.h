@@ -15,7 +15,10 @@
 // instruction set and OS (no fast-math, no contraction, only IEEE basic
 // operations and sqrt). Every not-a-number a function returns or writes is the
 // canonical quiet NaN, bits 0x7FC00000, on every platform. Degenerate input
-// never fails: it has the fixed result given at each function.
+// never fails: it has the fixed result given at each function. The noise and
+// the glow pick, at their first call, the fastest of their compiled copies
+// that the processor runs (AVX2, else SSE2 on x86-64; plain code elsewhere);
+// every copy gives the same bits.
 //
 // Threads: every function may be called from any number of threads at once.
 // The noise tables and the glow's ray tables are filled exactly once, at the
@@ -468,7 +471,11 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // Cost: one thread (the caller's, no threads are created). The work grows
 // with the number of glow sources times n * n (n grows with size times the
 // smaller image side), plus one kernel build of n * n cells. The interrupt is
-// polled once per column of each pass.
+// polled once per column of each pass, and a stop takes effect at that poll:
+// at most one column's work plus a bounded batch (about 25 million channel
+// adds) late. Working memory: one accumulation row for arrays without
+// callbacks, otherwise 12 bytes a pixel; an image without pixels obtains
+// nothing and is only polled.
 //
 // Order and callbacks: columns x = 0..width-1, within a column rows
 // y = 0..height-1, first an accumulation pass, then a composition pass. Before

@@ -8,9 +8,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace glow_reference {
+
+// Every not-a-number the library writes is the canonical quiet one.
+inline float canonical(float f) {
+    if (f == f) return f;
+    const std::uint32_t bits = 0x7FC00000u;
+    float q;
+    std::memcpy(&q, &bits, sizeof q);
+    return q;
+}
 
 inline void filter(void* source, void* destination, int width, int height,
                    float const* glowKernel, float const* ringKernel, int kernelSize,
@@ -105,10 +116,10 @@ inline void filter(void* source, void* destination, int width, int height,
                 s = {src[i], src[i + 1], src[i + 2], src[i + 3]};
             }
             KELRgdGlowColor d;
-            d.r = static_cast<float>(s.r * (1.0 - a) + cr);
-            d.g = static_cast<float>(s.g * (1.0 - a) + cg);
-            d.b = static_cast<float>(s.b * (1.0 - a) + cb);
-            d.a = static_cast<float>(s.a * (1.0 - a) + 1.0);
+            d.r = canonical(static_cast<float>(s.r * (1.0 - a) + cr));
+            d.g = canonical(static_cast<float>(s.g * (1.0 - a) + cg));
+            d.b = canonical(static_cast<float>(s.b * (1.0 - a) + cb));
+            d.a = canonical(static_cast<float>(s.a * (1.0 - a) + 1.0));
             if (callbacks) {
                 writePixel(destination, x, y, d);
             } else {

@@ -1,8 +1,9 @@
 // Marble and Rock: both colour Fadeout(n, 0, 1, featureSize) of one fractal
 // sum n, Turbulence for any non-zero switch byte and Fbm for 0; marble looks
 // it up in a five-key ramp, rock blends two colours. One table of behaviours
-// runs on each, and each texture is checked against a literal composition of
-// the exports on random inputs.
+// runs on each, and each texture, under every copy of the noise hot paths, is
+// checked against a literal composition of the oracle's fractal sums and the
+// exports on random inputs.
 #include <KELRmaShaders.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "noise_copies.h"
+#include "noise_oracle.h"
 #include "texture_support.h"
 
 using kt::kBlue;
@@ -29,6 +33,11 @@ struct Noise {
     float sum(float x, float y, float z) const {
         return turbulence != 0 ? Turbulence(dimension, x, y, z, octaves, lacunarity, gain)
                                : Fbm(dimension, x, y, z, octaves, lacunarity, gain);
+    }
+    // The same sum from the literal transcription of the noise.
+    float literal_sum(float x, float y, float z) const {
+        return oracle::FractalSum(noise_copies::library_tables(), turbulence != 0, dimension, x, y,
+                                  z, octaves, lacunarity, gain);
     }
 };
 
@@ -213,8 +222,9 @@ TEST_P(FractalTextures, AnyNonZeroByteSelectsTurbulence) {
 }
 
 // Over random noise settings and colours (marble keys in any order, some
-// disabled; dimension 4 is unsupported, so every octave is 0).
-TEST_P(FractalTextures, MatchesComposedExportsOnRandomInputs) {
+// disabled; dimension 4 is unsupported, so every octave is 0), every copy.
+TEST_P(FractalTextures, MatchesLiteralCompositionOnRandomInputsInEveryCopy) {
+    const std::vector<const char*> copies = noise_copies::available();
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int mismatches = 0;
@@ -230,10 +240,13 @@ TEST_P(FractalTextures, MatchesComposedExportsOnRandomInputs) {
         const float x = 20.0f * unit(rng) - 10.0f, y = 20.0f * unit(rng) - 10.0f,
                     z = 20.0f * unit(rng) - 10.0f;
         const Text3DRGB want =
-            texture->composed_at(Fadeout(n.sum(x, y, z), 0.0f, 1.0f, n.featureSize));
-        const Text3DRGB got = texture->shade(n, x, y, z);
-        if (!kt::same_bits(got, want) && ++mismatches <= 10)
-            ADD_FAILURE() << "case " << i << ": got " << got << " want " << want;
+            texture->composed_at(Fadeout(n.literal_sum(x, y, z), 0.0f, 1.0f, n.featureSize));
+        for (const char* copy : copies) {
+            noise_copies::Forced forced(copy);
+            const Text3DRGB got = texture->shade(n, x, y, z);
+            if (!kt::same_bits(got, want) && ++mismatches <= 10)
+                ADD_FAILURE() << "case " << i << ": got " << got << " want " << want;
+        }
     }
     EXPECT_EQ(mismatches, 0);
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@
 #include "glow/filter.h"
 #include "glow/glow.h"
 #include "glow/kernel.h"
-#include "glow/scatter.h"
+#include "glow/simd.h"
 #include "glow_reference.h"
 #include "kit/random.h"
 
@@ -106,6 +107,15 @@ std::vector<float> random_image(std::mt19937& g, int w, int h, float density, fl
     return im;
 }
 
+float from_bits(std::uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+// Quiet and signalling, either sign, with and without a payload.
+const std::uint32_t kNaNPatterns[] = {0xFFC00000u, 0x7F800001u, 0xFFC12345u, 0x7FC00001u};
+
 bool same_bits(std::vector<float> const& a, std::vector<float> const& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
@@ -183,23 +193,31 @@ int literal(void* s, void* d, int w, int h, float const* gk, float const* rk, in
 
 TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
     std::vector<char const*> targets;
-    for (char const* t : {"baseline", "avx2", "avx512f"})
-        if (kel::select_scatter_target(t)) targets.push_back(t);
+    char const* const original = kel::instruction_set();
+    for (char const* t : {"scalar", "sse2", "avx2"})
+        if (kel::select_instruction_set(t)) targets.push_back(t);
     std::mt19937 g(1234);
     std::uniform_int_distribution<int> side(1, 140), half(0, 40);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int cases = 0;
     for (char const* target : targets) {
-        ASSERT_TRUE(kel::select_scatter_target(target));
+        ASSERT_TRUE(kel::select_instruction_set(target));
         for (int t = 0; t < 60; ++t) {
             const int w = side(g) + (t % 5 == 0 ? 100 : 0), h = side(g);
             const int n = 2 * (t % 7 == 0 ? half(g) + 40 : half(g) % 12) + 1;  // some wider than the image
             const float density = std::pow(unit(g), 2.0f);
             const float thr = 0.5f + unit(g);
-            const auto src = random_image(g, w, h, density, thr + 0.25f * unit(g));
+            auto src = random_image(g, w, h, density, thr + 0.25f * unit(g));
             std::vector<float> gk(3 * n * n), rk(3 * n * n);
             for (auto& v : gk) v = unit(g) * 0.03f;
             for (auto& v : rk) v = unit(g) * 0.01f;
+            // Not-a-numbers of every sign and payload in some sources, and a
+            // kernel cell that spreads one.
+            if (t % 4 == 3)
+                for (int k = 0; k < 8; ++k)
+                    src[std::uniform_int_distribution<size_t>(0, src.size() - 1)(g)] =
+                        from_bits(kNaNPatterns[k % 4]);
+            if (t % 10 == 9) gk[std::uniform_int_distribution<size_t>(0, gk.size() - 1)(g)] = kNaN;
             const float intensity = 0.05f + unit(g);
             const float ring = 2.0f * unit(g);
             const int hls = t % 2;
@@ -219,9 +237,40 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             ASSERT_EQ(fast.events, slow.events) << target << " case " << t;
             ++cases;
         }
+        // Enough kernel work for the watched forms to scatter their columns
+        // in several runs, stopped in the accumulation and after it.
+        const int w = 300, h = 200, n = 61;
+        const auto src = random_image(g, w, h, 0.2f, 1.0f);
+        std::vector<float> gk(3 * n * n), rk(3 * n * n);
+        for (auto& v : gk) v = unit(g) * 0.001f;
+        for (auto& v : rk) v = unit(g) * 0.0005f;
+        for (int stopAt : {-1, 150}) {
+            for (bool callbacks : {false, true}) {
+                auto answer = [stopAt](int call) { return call == stopAt ? 1 : 0; };
+                const Outcome fast = run_filter(library, src, w, h, gk, rk, n, 0.9f, 0.7f, 0, 0.5f,
+                                                callbacks, answer);
+                const Outcome slow = run_filter(literal, src, w, h, gk, rk, n, 0.9f, 0.7f, 0, 0.5f,
+                                                callbacks, answer);
+                ASSERT_TRUE(same_bits(fast.dst, slow.dst)) << target << " runs, stop " << stopAt;
+                ASSERT_EQ(fast.events, slow.events) << target << " runs, stop " << stopAt;
+            }
+        }
+        // Every pixel a source and more pixels than the read callback's
+        // run buffer holds rows: runs that end because the buffer is full.
+        {
+            const int bw = 1100, bh = 1000, bn = 1;
+            const auto all = random_image(g, bw, bh, 1.0f, 1.0f);
+            std::vector<float> bgk(3 * bn * bn, 0.01f), brk(3 * bn * bn, 0.02f);
+            auto never = [](int) { return 0; };
+            const Outcome fast =
+                run_filter(library, all, bw, bh, bgk, brk, bn, 0.9f, 0.5f, 1, 1.0f, true, never);
+            const Outcome slow =
+                run_filter(literal, all, bw, bh, bgk, brk, bn, 0.9f, 0.5f, 1, 1.0f, true, never);
+            ASSERT_TRUE(same_bits(fast.dst, slow.dst)) << target << " full run buffer";
+            ASSERT_EQ(fast.events, slow.events) << target << " full run buffer";
+        }
     }
-    kel::select_scatter_target("avx512f") || kel::select_scatter_target("avx2") ||
-        kel::select_scatter_target("baseline");
+    ASSERT_TRUE(kel::select_instruction_set(original));
     EXPECT_EQ(cases, 60 * static_cast<int>(targets.size()));
 }
 

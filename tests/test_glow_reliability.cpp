@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // ---------------------------------------------------------------------------
 // The counting allocator. Armed only around the calls under test, so gtest's
 // own allocations are never counted or failed.
@@ -41,11 +43,13 @@ struct Allocator {
     bool failAll = false;
     bool failed = false;  // a request was failed
     long live = 0;        // blocks handed out while armed and not yet released
+    std::size_t largest = 0;  // the largest request seen while armed, in bytes
 };
 Allocator g_alloc;
 
-bool should_fail() {
+bool should_fail(std::size_t bytes) {
     ++g_alloc.requests;
+    if (bytes > g_alloc.largest) g_alloc.largest = bytes;
     if (g_alloc.failAll || g_alloc.requests == g_alloc.failAt) {
         g_alloc.failed = true;
         return true;
@@ -77,15 +81,16 @@ public:
 
 extern "C" {
 void* __wrap_malloc(std::size_t n) {
-    if (g_alloc.armed && should_fail()) return nullptr;
+    if (g_alloc.armed && should_fail(n)) return nullptr;
     return counted(__real_malloc(n));
 }
 void* __wrap_calloc(std::size_t n, std::size_t size) {
-    if (g_alloc.armed && should_fail()) return nullptr;
+    if (g_alloc.armed && should_fail(n > SIZE_MAX / (size == 0 ? 1 : size) ? SIZE_MAX : n * size))
+        return nullptr;
     return counted(__real_calloc(n, size));
 }
 void* __wrap_realloc(void* p, std::size_t n) {
-    if (g_alloc.armed && should_fail()) return nullptr;
+    if (g_alloc.armed && should_fail(n)) return nullptr;
     if (p == nullptr) return counted(__real_realloc(p, n));
     return __real_realloc(p, n);
 }
@@ -96,14 +101,14 @@ void __wrap_free(void* p) {
 }
 
 void* operator new(std::size_t n) {
-    if (g_alloc.armed && should_fail()) throw std::bad_alloc();
+    if (g_alloc.armed && should_fail(n)) throw std::bad_alloc();
     void* p = counted(__real_malloc(n == 0 ? 1 : n));
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_alloc.armed && should_fail()) return nullptr;
+    if (g_alloc.armed && should_fail(n)) return nullptr;
     return counted(__real_malloc(n == 0 ? 1 : n));
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
@@ -385,6 +390,87 @@ TEST_F(GlowReliability, EmptyImagesWriteNothing) {
             EXPECT_EQ(g_calls.progress, std::vector<double>{100.0});
         }
     }
+}
+
+// Images without pixels at the extremes of the sides: every column of both
+// passes is still polled and the closing rule applies, but nothing is
+// obtained for the image (the two one-cell kernels are all), whatever the
+// length of its one side. Polls are counted in 64 bits here.
+std::int64_t g_polls = 0;
+std::int64_t g_stopAtPoll = -1;  // the poll (1-based) that answers non-zero
+std::vector<double> g_reports;
+
+int count_polls() { return ++g_polls == g_stopAtPoll ? 1 : 0; }
+
+void note_report(char const* const format, ...) {
+    const bool armed = g_alloc.armed;
+    g_alloc.armed = false;  // recording allocates
+    va_list args;
+    va_start(args, format);
+    g_reports.push_back(va_arg(args, double));
+    va_end(args);
+    g_alloc.armed = armed;
+}
+
+TEST_F(GlowReliability, ImagesWithoutPixelsPollEveryColumnAndObtainNothingForTheImage) {
+    // A hang (a column count that wraps) fails the test instead of the run.
+    alarm(600);
+    struct Case {
+        int width, height;
+        std::int64_t stopAt;  // -1: every poll answers zero
+        std::int64_t polls;   // in the forms with an interrupt
+    };
+    const Case cases[] = {
+        {0, INT_MAX, -1, 1},
+        {100000000, 0, -1, 2 * std::int64_t{100000000} + 1},
+        // Columns counted past INT_MAX - 32; the first poll of the
+        // composition stops, the closing poll answers zero.
+        {INT_MAX, 0, std::int64_t{INT_MAX} + 1, std::int64_t{INT_MAX} + 2},
+    };
+    for (const Case& c : cases) {
+        for (Form form : kForms) {
+            // The wrapping count was the array form's with callbacks.
+            if (c.width == INT_MAX && form != Form::CallbackOverloadOnArrays) continue;
+            SCOPED_TRACE(std::string(form_name(form)) + ": " + std::to_string(c.width) + " x " +
+                         std::to_string(c.height));
+            std::vector<float> source(64, 2.0f), destination(64, kUntouched);
+            g_calls = Calls{};
+            g_calls.source = &source;
+            g_calls.destination = &destination;
+            g_polls = 0;
+            g_stopAtPoll = c.stopAt;
+            g_reports.clear();
+            std::size_t largest;
+            long live;
+            {
+                Armed counting;
+                const Settings s;
+                if (form == Form::Arrays) {
+                    Glow(source.data(), destination.data(), c.width, c.height, s.threshold, s.size,
+                         s.intensity, s.hue, s.saturation, s.useHLS, s.ringIntensity, s.ringWidth,
+                         s.rayLength, s.rayRegularity);
+                } else {
+                    const bool pixels = form == Form::Callbacks;
+                    void* in = pixels ? static_cast<void*>(&source) : source.data();
+                    void* out = pixels ? static_cast<void*>(&destination) : destination.data();
+                    Glow(in, out, c.width, c.height, s.threshold, s.size, s.intensity, s.hue,
+                         s.saturation, s.useHLS, s.ringIntensity, s.ringWidth, s.rayLength,
+                         s.rayRegularity, note_report, count_polls, pixels ? on_read : nullptr,
+                         pixels ? on_write : nullptr);
+                }
+                largest = g_alloc.largest;
+                live = g_alloc.live;
+            }
+            EXPECT_LE(largest, 64u) << "an image without pixels needs no buffer";
+            EXPECT_EQ(live, 0);
+            EXPECT_TRUE(all_untouched(destination));
+            EXPECT_EQ(g_calls.reads + g_calls.writes, 0);
+            if (form == Form::Arrays) continue;
+            EXPECT_EQ(g_polls, c.polls);
+            EXPECT_EQ(g_reports, std::vector<double>{100.0});
+        }
+    }
+    alarm(0);
 }
 
 // A size that is not a number, or that makes the kernel side less than 1.

@@ -15,11 +15,12 @@
 #include <random>
 #include <vector>
 
+#include "kit/portable.h"
 #include "kit/random.h"
-#include "noise/gradient.h"
+#include "noise/copies.h"
 #include "noise/lattice.h"
 #include "noise/noise.h"
-#include "noise/value.h"
+#include "noise_copies.h"
 #include "noise_oracle.h"
 #include "test_util.h"
 
@@ -31,22 +32,7 @@ using kel_test::bits;
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Fills both tables through the exports and copies them for the oracle.
-const oracle::Tables& library_tables() {
-    static const oracle::Tables tables = [] {
-        VNoise(1, 0.5f, 0.0f, 0.0f);
-        GNoise(1, 0.5f, 0.0f, 0.0f);
-        oracle::Tables t{};
-        for (int i = 0; i < 256; ++i) {
-            t.value[i] = nz::value_table[i];
-            t.gradient[i][0] = nz::gradient_table[i].x;
-            t.gradient[i][1] = nz::gradient_table[i].y;
-            t.gradient[i][2] = nz::gradient_table[i].z;
-        }
-        return t;
-    }();
-    return tables;
-}
+using noise_copies::library_tables;
 
 // Points that exercise every path of the coordinate split: ordinary ranges,
 // negative values, values just below integers (where the fraction rounds up
@@ -175,54 +161,80 @@ TEST(NoiseLattice, GradientTermOnlyForSupportedDimensions) {
     }
 }
 
-// The exports and the inline entry the textures use, against the oracle on
-// the same tables, every used coordinate drawn from the samples above.
+// Without a forced copy the processor's best one runs.
+TEST(NoiseCopies, TheBestCopyRunsByDefault) {
+    ASSERT_TRUE(nz::select_noise_copy(nullptr));
+    GNoise(3, 0.5f, 0.25f, 0.125f);
+    const char* expected = "scalar";
+#if defined(KEL_X86_64)
+    expected = kel::cpu_has_avx2() ? "avx2" : "sse2";
+#endif
+    EXPECT_STREQ(nz::noise_copy().name, expected);
+    EXPECT_FALSE(nz::select_noise_copy("avx512"));
+    EXPECT_STREQ(nz::noise_copy().name, expected);
+}
+
+// The exports and the inline entry the textures use, every copy, against
+// the oracle on the same tables, every used coordinate drawn from the samples
+// above.
 TEST(NoiseFunctions, MatchOracleBitForBit) {
     const oracle::Tables& t = library_tables();
+    const std::vector<const char*> copies = noise_copies::available();
     std::mt19937 rng(11);
     const std::vector<float> s = coordinate_samples(rng, 4000);
     std::uniform_int_distribution<std::size_t> pick(0, s.size() - 1);
-    for (int d = -1; d <= 4; ++d) {
-        for (int n = 0; n < 60000; ++n) {
-            const float x = s[pick(rng)], y = s[pick(rng)], z = s[pick(rng)];
-            const float g = oracle::GNoise(t, d, x, y, z);
-            const float v = oracle::VNoise(t, d, x, y, z);
-            ASSERT_EQ(bits(GNoise(d, x, y, z)), bits(g))
-                << d << ": " << x << ", " << y << ", " << z;
-            ASSERT_EQ(bits(kel::gnoise(d, x, y, z)), bits(g))
-                << d << ": " << x << ", " << y << ", " << z;
-            ASSERT_EQ(bits(nz::gnoise_filled_scalar(d, x, y, z)), bits(g))
-                << d << ": " << x << ", " << y << ", " << z;
-            ASSERT_EQ(bits(VNoise(d, x, y, z)), bits(v))
-                << d << ": " << x << ", " << y << ", " << z;
-            ASSERT_EQ(bits(nz::vnoise_filled_scalar(d, x, y, z)), bits(v))
-                << d << ": " << x << ", " << y << ", " << z;
-            ASSERT_EQ(bits(NormalizeGNoise(d, x, y, z)), bits(static_cast<float>((g + 1.0) * 0.5)));
-            ASSERT_EQ(bits(NormalizeVNoise(d, x, y, z)), bits(static_cast<float>((v + 1.0) * 0.5)));
+    for (const char* copy : copies) {
+        noise_copies::Forced forced(copy);
+        std::mt19937 draws(17);
+        for (int d = -1; d <= 4; ++d) {
+            for (int n = 0; n < 40000; ++n) {
+                const float x = s[pick(draws)], y = s[pick(draws)], z = s[pick(draws)];
+                const float g = oracle::GNoise(t, d, x, y, z);
+                const float v = oracle::VNoise(t, d, x, y, z);
+                ASSERT_EQ(bits(GNoise(d, x, y, z)), bits(g))
+                    << d << ": " << x << ", " << y << ", " << z;
+                ASSERT_EQ(bits(kel::gnoise(d, x, y, z)), bits(g))
+                    << d << ": " << x << ", " << y << ", " << z;
+                ASSERT_EQ(bits(VNoise(d, x, y, z)), bits(v))
+                    << d << ": " << x << ", " << y << ", " << z;
+                ASSERT_EQ(bits(NormalizeGNoise(d, x, y, z)),
+                          bits(static_cast<float>((g + 1.0) * 0.5)));
+                ASSERT_EQ(bits(NormalizeVNoise(d, x, y, z)),
+                          bits(static_cast<float>((v + 1.0) * 0.5)));
+            }
         }
     }
 }
 
+// Every copy against the oracle. The counts cover each remainder of the
+// four- and two-lane splits, fractional counts and the cap; the
+// lacunarities include ones that take the points to infinity partway
+// through a group of octaves, and to zero.
 TEST(NoiseFunctions, FractalSumsMatchOracleBitForBit) {
     const oracle::Tables& t = library_tables();
+    const std::vector<const char*> copies = noise_copies::available();
     std::mt19937 rng(13);
     const std::vector<float> s = coordinate_samples(rng, 2000);
     std::uniform_int_distribution<std::size_t> pick(0, s.size() - 1);
-    const float octaves[] = {0.5f, 1.0f, 2.0f, 2.5f, 3.0f, 8.0f, 11.3f, 0.0f, -1.0f};
-    const float lacunarity[] = {2.0f, 1.7f, 0.5f, -2.0f, 1.0f};
+    const float octaves[] = {0.0f, 1.0f,  2.0f,    3.0f, 4.0f, 5.0f,  7.0f,  8.0f,
+                             9.0f, 16.0f, 1024.0f, 0.5f, 2.5f, 11.3f, -1.0f, 6.0f};
+    const float lacunarity[] = {2.0f, 1.7f, 0.5f, -2.0f, 1.0f, 1e10f};
     const float gain[] = {0.5f, 0.7f, 0.0f, -0.5f, -2.0f, 1.5f};
-    for (int n = 0; n < 40000; ++n) {
+    for (int n = 0; n < 12000; ++n) {
         const int d = n % 5;  // 0 and 4 make every octave 0
         const float x = s[pick(rng)], y = s[pick(rng)], z = s[pick(rng)];
-        const float o = octaves[rng() % 9], l = lacunarity[rng() % 5], g = gain[rng() % 6];
+        const float o = octaves[n / 5 % 16], l = lacunarity[rng() % 6], g = gain[rng() % 6];
         const float f = oracle::FractalSum(t, false, d, x, y, z, o, l, g);
         const float u = oracle::FractalSum(t, true, d, x, y, z, o, l, g);
-        ASSERT_EQ(bits(Fbm(d, x, y, z, o, l, g)), bits(f))
-            << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
-        ASSERT_EQ(bits(kel::fbm(d, x, y, z, o, l, g)), bits(f));
-        ASSERT_EQ(bits(Turbulence(d, x, y, z, o, l, g)), bits(u))
-            << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
-        ASSERT_EQ(bits(kel::turbulence(d, x, y, z, o, l, g)), bits(u));
+        for (const char* copy : copies) {
+            noise_copies::Forced forced(copy);
+            ASSERT_EQ(bits(Fbm(d, x, y, z, o, l, g)), bits(f))
+                << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
+            ASSERT_EQ(bits(kel::fbm(d, x, y, z, o, l, g)), bits(f));
+            ASSERT_EQ(bits(Turbulence(d, x, y, z, o, l, g)), bits(u))
+                << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
+            ASSERT_EQ(bits(kel::turbulence(d, x, y, z, o, l, g)), bits(u));
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "noise_copies.h"
+#include "noise_oracle.h"
 #include "texture_support.h"
 
 using kt::kBlack;
@@ -69,6 +71,11 @@ struct Veins {
     float noise(float x, float y, float z) const {
         return (turbulence & 0xFF) == 1 ? Turbulence(dimension, x, y, z, octaves, lacunarity, gain)
                                         : Fbm(dimension, x, y, z, octaves, lacunarity, gain);
+    }
+    // The same sum from the literal transcription of the noise.
+    float literal_noise(float x, float y, float z) const {
+        return oracle::FractalSum(noise_copies::library_tables(), (turbulence & 0xFF) == 1,
+                                  dimension, x, y, z, octaves, lacunarity, gain);
     }
 };
 
@@ -327,9 +334,9 @@ TEST(VeinTextures, SwitchLowEightBits) {
     EXPECT_GT(distinguishing, 50);
 }
 
-// Literal transcriptions of the steps, composed from the exported functions
-// they name, with an integer period index (the random phases are well inside
-// its range).
+// Literal transcriptions of the steps, composed from the oracle's fractal
+// sums and the exported functions they name, with an integer period index (the random phases are
+// well inside its range).
 namespace {
 
 struct Phase {
@@ -341,7 +348,7 @@ Phase oracle_phase(const Veins& v, float x, float y, float z) {
     const float d = v.direction == 0   ? std::fabs(x)
                     : v.direction == 1 ? std::fabs(y)
                                        : std::fabs(z);
-    const float n = v.noise(x, y, z);
+    const float n = v.literal_noise(x, y, z);
     const float s = static_cast<float>(static_cast<double>(n) * v.warp + d);
     float A = static_cast<float>(s * kPi);
     const long long k = static_cast<long long>(A / k2Pi);
@@ -387,7 +394,8 @@ Text3DRGB oracle_alternating(const Veins& v, float x, float y, float z) {
 
 }  // namespace
 
-TEST(VeinTextures, MatchLiteralStepsOnRandomInputs) {
+TEST(VeinTextures, MatchLiteralStepsOnRandomInputsInEveryCopy) {
+    const std::vector<const char*> copies = noise_copies::available();
     std::mt19937 rng(777);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const int switches[] = {0, 1, 2, 257, -255, 3};
@@ -407,14 +415,19 @@ TEST(VeinTextures, MatchLiteralStepsOnRandomInputs) {
                  unit(rng) < 0.25f ? kOff : 1.7f * unit(rng) - 0.2f};
         const float x = 40.0f * unit(rng) - 20.0f, y = 40.0f * unit(rng) - 20.0f,
                     z = 40.0f * unit(rng) - 20.0f;
-        const Text3DRGB got_p = v.pattern(x, y, z), want_p = oracle_pattern(v, x, y, z);
-        const Text3DRGB got_a = v.alternating(x, y, z), want_a = oracle_alternating(v, x, y, z);
-        veins += !(got_a == v.pairs[0].color);
-        if (!kt::same_bits(got_p, want_p) && ++mismatches <= 10)
-            ADD_FAILURE() << "VeinPattern case " << i << ": got " << got_p << " want " << want_p;
-        if (!kt::same_bits(got_a, want_a) && ++mismatches <= 10)
-            ADD_FAILURE() << "VeinAlternateColorPattern case " << i << ": got " << got_a << " want "
-                          << want_a;
+        const Text3DRGB want_p = oracle_pattern(v, x, y, z);
+        const Text3DRGB want_a = oracle_alternating(v, x, y, z);
+        veins += !(want_a == v.pairs[0].color);
+        for (const char* copy : copies) {
+            noise_copies::Forced forced(copy);
+            const Text3DRGB got_p = v.pattern(x, y, z), got_a = v.alternating(x, y, z);
+            if (!kt::same_bits(got_p, want_p) && ++mismatches <= 10)
+                ADD_FAILURE() << "VeinPattern case " << i << ": got " << got_p << " want "
+                              << want_p;
+            if (!kt::same_bits(got_a, want_a) && ++mismatches <= 10)
+                ADD_FAILURE() << "VeinAlternateColorPattern case " << i << ": got " << got_a
+                              << " want " << want_a;
+        }
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(veins, 5000);  // the random cases do reach the veins

@@ -1,64 +1,41 @@
-// The two exported Glow entry points.
-#include <KELRmaShaders.h>
+#include "glow/glow.h"
 
 #include "glow/buffer.h"
 #include "glow/filter.h"
-#include "glow/glow.h"
 #include "glow/kernel.h"
 
-namespace {
+namespace kel {
 
-// Both overloads run this; neither calls the other through its exported,
-// interposable symbol.
-void glow(void* source, void* destination, int width, int height, float threshold, float size,
-          float intensity, float hue, float saturation, int useHLS, float ringIntensity,
-          float ringWidth, float rayLength, float rayRegularity, GlowProgressCallback progress,
-          GlowInterruptCallback interrupt, GlowPixelCallback readPixel,
-          GlowPixelCallback writePixel) {
-    const int n = kel::glow_kernel_size(width, height, size);
-    if (n == 0) return;
-    const std::size_t floats = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    kel::Block<float> glowKernel = kel::obtain<float>(floats);
-    kel::Block<float> ringKernel = kel::obtain<float>(floats);
-    // The filter runs only on kernels that were built: a missing kernel or
-    // missing scratch leaves the destination as it was.
-    if (kel::compute_glow_kernels(glowKernel.get(), ringKernel.get(), n, hue, saturation, useHLS,
-                                  ringWidth, rayLength, rayRegularity) == 0) {
-        kel::filter_glow_image(source, destination, width, height, glowKernel.get(),
-                               ringKernel.get(), n, threshold, intensity, useHLS, ringIntensity,
-                               progress, interrupt, readPixel, writePixel);
-    }
-}
-
-}  // namespace
-
-int kel::glow_kernel_size(int width, int height, float size) {
+int glow_kernel_size(int width, int height, float size) {
     if (width < 0 || height < 0) return 0;
     const int m = width < height ? width : height;
-    const float s = static_cast<float>(static_cast<double>(m) * size);
+    const float s = static_cast<float>(static_cast<double>(m) * static_cast<double>(size));
     // k = trunc(s) limited to m; n = 2 (k / 2) + 1 is below 1 exactly when
     // s <= -2. Comparing before converting keeps huge s out of the int.
     if (!(s > -2.0f)) return 0;
     const int k = static_cast<double>(s) >= m ? m : static_cast<int>(s);
     const int n = 2 * (k / 2) + 1;
-    return kel::glow_sizes_fit(width, height, n) ? n : 0;
+    return glow_sizes_fit(width, height, n) ? n : 0;
 }
 
-int Glow(void* source, void* destination, int width, int height, float threshold, float size,
-         float intensity, float hue, float saturation, int useHLS, float ringIntensity,
-         float ringWidth, float rayLength, float rayRegularity, GlowProgressCallback progress,
-         GlowInterruptCallback interrupt, GlowPixelCallback readPixel,
-         GlowPixelCallback writePixel) {
-    glow(source, destination, width, height, threshold, size, intensity, hue, saturation, useHLS,
-         ringIntensity, ringWidth, rayLength, rayRegularity, progress, interrupt, readPixel,
-         writePixel);
-    return 0;
+void glow(void* source, void* destination, int width, int height, float threshold, float size,
+          float intensity, float hue, float saturation, int useHLS, float ringIntensity,
+          float ringWidth, float rayLength, float rayRegularity, GlowProgressCallback progress,
+          GlowInterruptCallback interrupt, GlowPixelCallback readPixel,
+          GlowPixelCallback writePixel) {
+    const int n = glow_kernel_size(width, height, size);
+    if (n == 0) return;
+    const std::size_t floats = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    Block<float> glowKernel = obtain<float>(floats);
+    Block<float> ringKernel = obtain<float>(floats);
+    // The filter runs only on kernels that were built: a missing kernel or
+    // missing scratch leaves the destination as it was.
+    if (compute_glow_kernels(glowKernel.get(), ringKernel.get(), n, hue, saturation, useHLS,
+                             ringWidth, rayLength, rayRegularity) == 0) {
+        filter_glow_image(source, destination, width, height, glowKernel.get(), ringKernel.get(), n,
+                          threshold, intensity, useHLS, ringIntensity, progress, interrupt,
+                          readPixel, writePixel);
+    }
 }
 
-int Glow(float* source, float* destination, int width, int height, float threshold, float size,
-         float intensity, float hue, float saturation, int useHLS, float ringIntensity,
-         float ringWidth, float rayLength, float rayRegularity) {
-    glow(source, destination, width, height, threshold, size, intensity, hue, saturation, useHLS,
-         ringIntensity, ringWidth, rayLength, rayRegularity, nullptr, nullptr, nullptr, nullptr);
-    return 0;
-}
+}  // namespace kel

@@ -1,5 +1,8 @@
-// Internal: the entry points' size rule, shared with the tests.
+// Internal: the glow's entry point behind both exported overloads, and its
+// size rule (shared with the tests).
 #pragma once
+
+#include <KELRmaShaders.h>
 
 namespace kel {
 
@@ -7,5 +10,14 @@ namespace kel {
 // smaller side, or 0 when the call is refused: a negative side, a size that is
 // not a number or gives a side below 1, or buffers beyond the address space.
 int glow_kernel_size(int width, int height, float size);
+
+// Derives the kernel side, builds both kernels and filters the image with
+// them. A refused size builds nothing; a kernel or buffer that cannot be
+// obtained leaves the destination as it was.
+void glow(void* source, void* destination, int width, int height, float threshold, float size,
+          float intensity, float hue, float saturation, int useHLS, float ringIntensity,
+          float ringWidth, float rayLength, float rayRegularity, GlowProgressCallback progress,
+          GlowInterruptCallback interrupt, GlowPixelCallback readPixel,
+          GlowPixelCallback writePixel);
 
 }  // namespace kel

@@ -17,10 +17,12 @@ namespace {
 
 // Glare point-spread function at (px, py) pixels.
 inline float glare(float px, float py, float scale) {
-    const float d = std::sqrt(
-        static_cast<float>(static_cast<double>(px) * px + static_cast<double>(py) * py));
-    const double rho = static_cast<double>(static_cast<float>(static_cast<double>(d) * scale)) + 0.02;
-    return static_cast<float>(0.698 / (9662.35 * (rho * rho * rho)) + 0.302 / (2025.11 * (rho * rho)));
+    const float d =
+        std::sqrt(static_cast<float>(static_cast<double>(px) * px + static_cast<double>(py) * py));
+    const double rho =
+        static_cast<double>(static_cast<float>(static_cast<double>(d) * scale)) + 0.02;
+    return static_cast<float>(0.698 / (9662.35 * (rho * rho * rho)) +
+                              0.302 / (2025.11 * (rho * rho)));
 }
 
 }  // namespace
@@ -47,8 +49,8 @@ float glare_integral(float x0, float x1, float y0, float y1, int nx, int ny, flo
     return total;
 }
 
-void compute_glow_profile(float* table, std::size_t count, float step, float hue,
-                          float saturation, int useHLS) {
+void compute_glow_profile(float* table, std::size_t count, float step, float hue, float saturation,
+                          int useHLS) {
     const float hsvHue = wrap_hue(hue);
     for (std::size_t k = 0; k < count; ++k) {
         float L;
@@ -58,8 +60,8 @@ void compute_glow_profile(float* table, std::size_t count, float step, float hue
         } else {
             const double kd = static_cast<double>(k);
             const int s = kd * step < 2.0 ? 4 : 2;
-            const float F = glare_integral(static_cast<float>(kd - 0.5), static_cast<float>(kd + 0.5),
-                                           -0.5f, 0.5f, s, s, step);
+            const float F = glare_integral(static_cast<float>(kd - 0.5),
+                                           static_cast<float>(kd + 0.5), -0.5f, 0.5f, s, s, step);
             L = static_cast<float>(0.2 * F);
         }
         float v = static_cast<float>((std::sqrt(0.999 * L + 0.001) - 0.031622) / 0.968377);
@@ -73,8 +75,8 @@ void compute_glow_profile(float* table, std::size_t count, float step, float hue
 
 void sample_glow_profile(float distance, float const* table, std::size_t count, float rayValue,
                          float stretch, float* out) {
-    const float p = static_cast<float>(
-        kel::pow(static_cast<double>(rayValue), static_cast<double>(1.2f)));
+    const float p =
+        static_cast<float>(kel::pow(static_cast<double>(rayValue), static_cast<double>(1.2f)));
     float t = static_cast<float>(distance / (1.0 + static_cast<double>(stretch) * p));
     const float last = static_cast<float>(count - 1);
     if (!(t <= last)) t = last;  // also a t that is not a number
@@ -102,8 +104,7 @@ int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernel
     const int h = n / 2;
     const float spread = static_cast<float>(0.7 * ringWidth + 0.3);
     const float step = static_cast<float>(6.0 / (h + 1.0));
-    const std::size_t M =
-        1 + static_cast<std::size_t>((static_cast<double>(h) + 1.0) * 1.41421356);
+    const std::size_t M = 1 + static_cast<std::size_t>((static_cast<double>(h) + 1.0) * 1.41421356);
     const std::size_t un = static_cast<std::size_t>(n);
     const std::size_t cells = un * un;
 
@@ -138,7 +139,7 @@ int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernel
             const std::size_t k = static_cast<std::size_t>(r);
             const float f = r - static_cast<float>(k);
             const float* a = ringProfile.get() + 3 * k;
-            for (int ch = 0; ch < 3; ++ch) {
+            for (std::size_t ch = 0; ch < 3; ++ch) {
                 ringKernel[3 * c + ch] = static_cast<float>(
                     (static_cast<double>(a[ch]) * (1.0 - f) + static_cast<double>(a[3 + ch]) * f) *
                     streakMask[c]);
@@ -147,7 +148,7 @@ int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernel
     }
 
     for (float* kernel : {glowKernel, ringKernel}) {
-        for (int ch = 0; ch < 3; ++ch) {
+        for (std::size_t ch = 0; ch < 3; ++ch) {
             double sum = 0.0;
             for (std::size_t c = 0; c < cells; ++c) sum += kernel[3 * c + ch];
             if (sum == 0.0) {

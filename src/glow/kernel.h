@@ -15,8 +15,8 @@ float glare_integral(float x0, float x1, float y0, float y1, int nx, int ny, flo
 // Fills `count` RGB entries of the glow profile: entry k is the glare of the
 // pixel at distance k, tone-mapped and coloured by HLS (lightness) or HSV
 // (value; hue wrapped into [0, 360)).
-void compute_glow_profile(float* table, std::size_t count, float step, float hue,
-                          float saturation, int useHLS);
+void compute_glow_profile(float* table, std::size_t count, float step, float hue, float saturation,
+                          int useHLS);
 
 // The glow profile of `count` entries read at distance / (1 + stretch *
 // rayValue^1.2), linearly between entries. The read position is limited to

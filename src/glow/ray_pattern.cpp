@@ -11,9 +11,8 @@ namespace kel {
 namespace {
 
 // Line weight at 0, 0.1, ..., 1.5 pixels from the ideal line.
-constexpr float kFalloff[16] = {1.0f,   0.93f,  0.856f, 0.779f, 0.701f, 0.622f,
-                                0.542f, 0.465f, 0.388f, 0.313f, 0.244f, 0.177f,
-                                0.117f, 0.065f, 0.024f, 0.0f};
+constexpr float kFalloff[16] = {1.0f,   0.93f,  0.856f, 0.779f, 0.701f, 0.622f, 0.542f, 0.465f,
+                                0.388f, 0.313f, 0.244f, 0.177f, 0.117f, 0.065f, 0.024f, 0.0f};
 
 inline std::size_t cell(int x, int y, int n) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x);
@@ -61,8 +60,8 @@ void plot_ray_sample(int x, int y, float distance, float amplitude, float* mask,
     if (!(q < 15.0f)) return;
     const int k = static_cast<int>(q);
     const float f = q - static_cast<float>(k);
-    const float weight = static_cast<float>((1.0 - f) * kFalloff[k] +
-                                            static_cast<double>(f) * kFalloff[k + 1]);
+    const float weight =
+        static_cast<float>((1.0 - f) * kFalloff[k] + static_cast<double>(f) * kFalloff[k + 1]);
     float& g = mask[cell(x, y, n)];
     const double cover = static_cast<double>(weight) * amplitude;
     if (g <= cover) g = static_cast<float>(cover + (1.0 - weight) * g);
@@ -75,8 +74,8 @@ void draw_ray_line_shallow(int x0, int y0, int x1, int y1, float amplitude, floa
     int d = 2 * ady - dx;
     const int incrE = 2 * ady;
     const int incrNE = 2 * (ady - dx);
-    const float len =
-        static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(ady) * ady));
+    const float len = static_cast<float>(
+        std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(ady) * ady));
     const float invDenom = static_cast<float>(1.0 / (2.0 * len));
     const float edge = static_cast<float>(2.0 * dx * invDenom);
 
@@ -110,8 +109,8 @@ void draw_ray_line_steep(int x0, int y0, int x1, int y1, float amplitude, float*
     int d = 2 * adx - dy;
     const int incrE = 2 * adx;
     const int incrNE = 2 * (adx - dy);
-    const float len =
-        static_cast<float>(std::sqrt(static_cast<double>(dy) * dy + static_cast<double>(adx) * adx));
+    const float len = static_cast<float>(
+        std::sqrt(static_cast<double>(dy) * dy + static_cast<double>(adx) * adx));
     const float invDenom = static_cast<float>(1.0 / (2.0 * len));
     const float edge = static_cast<float>(2.0 * dy * invDenom);
 

@@ -44,8 +44,7 @@ void halo_color(float radius, float lambdaLow, float lambdaHigh, int steps, floa
                 float green, float blue, float spread) {
     out[0] = out[1] = out[2] = 0.0f;
     if (steps <= 0) return;
-    const float delta =
-        static_cast<float>((static_cast<double>(lambdaHigh) - lambdaLow) / steps);
+    const float delta = static_cast<float>((static_cast<double>(lambdaHigh) - lambdaLow) / steps);
     // Sample strength at one wavelength: the curves' projection of the base
     // colour times the Gaussian ring weight of that wavelength.
     auto sample = [&](float lambda, float m[3]) {
@@ -56,7 +55,8 @@ void halo_color(float radius, float lambdaLow, float lambdaHigh, int steps, floa
                          static_cast<double>(m[2]) * blue;
         double W = 0.0;
         if (spread != 0.0f) {
-            const double q = (static_cast<double>(radius) - 3.0) / spread + 3.0 - 3.0 * lambda / 568.0;
+            const double q =
+                (static_cast<double>(radius) - 3.0) / spread + 3.0 - 3.0 * lambda / 568.0;
             W = kel::exp(-19.75 * (q * q)) * (568.0 / lambda);
         }
         return static_cast<float>(p * W);
@@ -70,9 +70,9 @@ void halo_color(float radius, float lambdaLow, float lambdaHigh, int steps, floa
         const float s1 = sample(l1, m1);
         const float s2 = sample(l2, m2);
         for (int c = 0; c < 3; ++c) {
-            out[c] = static_cast<float>(out[c] + 0.005 * delta *
-                                                     (static_cast<double>(m1[c]) * s1 +
-                                                      static_cast<double>(m2[c]) * s2));
+            out[c] = static_cast<float>(
+                out[c] + 0.005 * delta *
+                             (static_cast<double>(m1[c]) * s1 + static_cast<double>(m2[c]) * s2));
         }
         lambda = l2;
     }
@@ -87,8 +87,8 @@ float wrap_hue(float hue) {
     return f >= 360.0f ? 0.0f : f;  // a tiny negative hue can round up to 360
 }
 
-void compute_ring_profile(float* table, std::size_t count, float step, float hue,
-                          float saturation, float spread) {
+void compute_ring_profile(float* table, std::size_t count, float step, float hue, float saturation,
+                          float spread) {
     const double lo = 1.5 / step;
     const double hi = 4.4 / step;
     // step is 6 / (h + 1) from the builder; the guards only keep a stray

@@ -22,8 +22,8 @@ void halo_color(float radius, float lambdaLow, float lambdaHigh, int steps, floa
 // `count` RGB triples, entry k at k * step units. Channels below 0 become 0.
 // The base colour is HSV(hue, saturation, 1) with the hue wrapped into
 // [0, 360). Entries at or beyond `count` are never written.
-void compute_ring_profile(float* table, std::size_t count, float step, float hue,
-                          float saturation, float spread);
+void compute_ring_profile(float* table, std::size_t count, float step, float hue, float saturation,
+                          float spread);
 
 // Hue in [0, 360) for the HSV model: hues in [0, 360] pass unchanged, others
 // wrap; an infinite hue or one that is not a number becomes 0.

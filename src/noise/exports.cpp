@@ -5,27 +5,11 @@
 #include <KELRmaShaders.h>
 
 #include "noise/noise.h"
-#include "noise/value.h"
 
-namespace kel {
-namespace noise {
-
-float gnoise_first(int dimension, float x, float y, float z) {
-    fill_gradient_table_once();
-    return gnoise_filled(dimension, x, y, z);
-}
-
-}  // namespace noise
-}  // namespace kel
-
-float VNoise(int dimension, float x, float y, float z) {
-    kel::noise::ensure_value_table();
-    return kel::noise::vnoise_filled(dimension, x, y, z);
-}
+float VNoise(int dimension, float x, float y, float z) { return kel::vnoise(dimension, x, y, z); }
 
 float NormalizeVNoise(int dimension, float x, float y, float z) {
-    kel::noise::ensure_value_table();
-    const float n = kel::noise::vnoise_filled(dimension, x, y, z);
+    const float n = kel::vnoise(dimension, x, y, z);
     return static_cast<float>((n + 1.0) * 0.5);
 }
 

@@ -20,12 +20,12 @@
 namespace kel {
 namespace noise {
 
-KEL_NOISE_INLINE const HashedGradient& hashed_gradient(std::uint32_t index) {
+KEL_ALWAYS_INLINE const HashedGradient& hashed_gradient(std::uint32_t index) {
     return hashed_gradients[index & 0xFFu];
 }
 
 // One dimension: the corners ix and ix + 1.
-KEL_NOISE_INLINE float gnoise1_scalar(float x) {
+KEL_ALWAYS_INLINE float gnoise1_scalar(float x) {
     if (!finite_coordinate(x)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const float fx = cx.frac;
@@ -36,7 +36,7 @@ KEL_NOISE_INLINE float gnoise1_scalar(float x) {
 }
 
 // Two dimensions: the y hash of each row is looked up once for both corners.
-KEL_NOISE_INLINE float gnoise2_scalar(float x, float y) {
+KEL_ALWAYS_INLINE float gnoise2_scalar(float x, float y) {
     if (!finite_coordinate(x) || !finite_coordinate(y)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
@@ -58,7 +58,7 @@ KEL_NOISE_INLINE float gnoise2_scalar(float x, float y) {
 
 // Three dimensions: the four y + z hash sums are formed once from two y and
 // two z lookups, then shared by the corner pairs along x.
-KEL_NOISE_INLINE float gnoise3_scalar(float x, float y, float z) {
+KEL_ALWAYS_INLINE float gnoise3_scalar(float x, float y, float z) {
     if (!finite_coordinate(x) || !finite_coordinate(y) || !finite_coordinate(z)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
@@ -97,25 +97,25 @@ KEL_NOISE_INLINE float gnoise3_scalar(float x, float y, float z) {
 #if defined(__SSE2__)
 
 // Smoothstep2 on two fractions in double, each rounded to float.
-KEL_NOISE_INLINE __m128d smoothstep2_pd(__m128d d) {
+KEL_ALWAYS_INLINE __m128d smoothstep2_pd(__m128d d) {
     const __m128d cubic =
         _mm_mul_pd(_mm_mul_pd(d, d), _mm_sub_pd(_mm_load_pd(kSse.three), _mm_add_pd(d, d)));
     return round_to_float(cubic);
 }
 
 // Lerp on two lanes: x0 + (x1 - x0) * t, rounded to float.
-KEL_NOISE_INLINE __m128d lerp_pd(__m128d t, __m128d x0, __m128d x1) {
+KEL_ALWAYS_INLINE __m128d lerp_pd(__m128d t, __m128d x0, __m128d x1) {
     return round_to_float(_mm_add_pd(x0, _mm_mul_pd(_mm_sub_pd(x1, x0), t)));
 }
 
 // Lerp between the two lanes of v: lane 0 + (lane 1 - lane 0) * t, to float.
-KEL_NOISE_INLINE float lerp_lanes(double t, __m128d v) {
+KEL_ALWAYS_INLINE float lerp_lanes(double t, __m128d v) {
     const double x0 = _mm_cvtsd_f64(v);
     const double x1 = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
     return static_cast<float>(x0 + (x1 - x0) * t);
 }
 
-KEL_NOISE_INLINE float gnoise1_sse2(float x) {
+KEL_ALWAYS_INLINE float gnoise1_sse2(float x) {
     __m128i cell;
     __m128 frac;
     if (!split_sse2(_mm_set_ss(x), cell, frac)) return 0.0f;
@@ -127,7 +127,7 @@ KEL_NOISE_INLINE float gnoise1_sse2(float x) {
     return lerp_lanes(sx, round_to_float(_mm_mul_pd(_mm_load_pd(q.x), fx)));  // [c0, c1]
 }
 
-KEL_NOISE_INLINE float gnoise2_sse2(float x, float y) {
+KEL_ALWAYS_INLINE float gnoise2_sse2(float x, float y) {
     __m128i cell;
     __m128 frac;
     if (!split_sse2(_mm_set_ps(0.0f, 0.0f, y, x), cell, frac)) return 0.0f;
@@ -164,7 +164,7 @@ struct Cell3 {
     const GradientPair *q00, *q10, *q01, *q11;
 };
 
-KEL_NOISE_INLINE Cell3 cell3_sse2(__m128i cell, __m128 frac) {
+KEL_ALWAYS_INLINE Cell3 cell3_sse2(__m128i cell, __m128 frac) {
     Cell3 c;
     const __m128 far = _mm_sub_ps(frac, _mm_load_ps(kSse.one));
     const __m128d fxy = _mm_cvtps_pd(frac);                      // [fx, fy]
@@ -192,26 +192,26 @@ struct Corners3 {
     __m128d d00, d10, d01, d11;
 };
 
-KEL_NOISE_INLINE __m128d row3_sse2(const GradientPair& q, __m128d dx, __m128d dy, __m128d dz) {
+KEL_ALWAYS_INLINE __m128d row3_sse2(const GradientPair& q, __m128d dx, __m128d dy, __m128d dz) {
     return round_to_float(
         _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(q.x), dx), _mm_mul_pd(_mm_load_pd(q.y), dy)),
                    _mm_mul_pd(_mm_load_pd(q.z), dz)));
 }
 
-KEL_NOISE_INLINE Corners3 corners3_sse2(const Cell3& c) {
+KEL_ALWAYS_INLINE Corners3 corners3_sse2(const Cell3& c) {
     return Corners3{row3_sse2(*c.q00, c.dx, c.dy0, c.dz0), row3_sse2(*c.q10, c.dx, c.dy1, c.dz0),
                     row3_sse2(*c.q01, c.dx, c.dy0, c.dz1), row3_sse2(*c.q11, c.dx, c.dy1, c.dz1)};
 }
 
 // Along x: [x(b=0), x(b=1)] for each c, then along y: [y(c=0), y(c=1)].
-KEL_NOISE_INLINE __m128d blend3_xy_sse2(const Cell3& c, const Corners3& k) {
+KEL_ALWAYS_INLINE __m128d blend3_xy_sse2(const Cell3& c, const Corners3& k) {
     const __m128d sx = _mm_unpacklo_pd(c.sxy, c.sxy), sy = _mm_unpackhi_pd(c.sxy, c.sxy);
     const __m128d xc0 = lerp_pd(sx, _mm_unpacklo_pd(k.d00, k.d10), _mm_unpackhi_pd(k.d00, k.d10));
     const __m128d xc1 = lerp_pd(sx, _mm_unpacklo_pd(k.d01, k.d11), _mm_unpackhi_pd(k.d01, k.d11));
     return lerp_pd(sy, _mm_unpacklo_pd(xc0, xc1), _mm_unpackhi_pd(xc0, xc1));
 }
 
-KEL_NOISE_INLINE float gnoise3_sse2(float x, float y, float z) {
+KEL_ALWAYS_INLINE float gnoise3_sse2(float x, float y, float z) {
     __m128i cell;
     __m128 frac;
     if (!split_sse2(_mm_set_ps(0.0f, z, y, x), cell, frac)) return 0.0f;
@@ -223,8 +223,8 @@ KEL_NOISE_INLINE float gnoise3_sse2(float x, float y, float z) {
 // Gradient noise at two points, the same bits as two gnoise3_sse2 calls,
 // as [n0, n1] (each rounded to float, held in double). The two share the
 // vector steps that are cheaper done once: the z weights and the z blend.
-KEL_NOISE_INLINE __m128d gnoise3_sse2_two(float x0, float y0, float z0, float x1, float y1,
-                                          float z1) {
+KEL_ALWAYS_INLINE __m128d gnoise3_sse2_two(float x0, float y0, float z0, float x1, float y1,
+                                           float z1) {
     __m128i cell0, cell1;
     __m128 frac0, frac1;
     const bool ok0 = split_sse2(_mm_set_ps(0.0f, z0, y0, x0), cell0, frac0);
@@ -240,49 +240,7 @@ KEL_NOISE_INLINE __m128d gnoise3_sse2_two(float x0, float y0, float z0, float x1
     return lerp_pd(sz, _mm_unpacklo_pd(yz0, yz1), _mm_unpackhi_pd(yz0, yz1));
 }
 
-KEL_NOISE_INLINE float gnoise1(float x) { return gnoise1_sse2(x); }
-KEL_NOISE_INLINE float gnoise2(float x, float y) { return gnoise2_sse2(x, y); }
-KEL_NOISE_INLINE float gnoise3(float x, float y, float z) { return gnoise3_sse2(x, y, z); }
-// Gradient noise at two points, each rounded to float and held in double.
-KEL_NOISE_INLINE void gnoise3_two(float x0, float y0, float z0, float x1, float y1, float z1,
-                                  double& n0, double& n1) {
-    const __m128d n = gnoise3_sse2_two(x0, y0, z0, x1, y1, z1);
-    n0 = _mm_cvtsd_f64(n);
-    n1 = _mm_cvtsd_f64(_mm_unpackhi_pd(n, n));
-}
-
-#else
-
-KEL_NOISE_INLINE float gnoise1(float x) { return gnoise1_scalar(x); }
-KEL_NOISE_INLINE float gnoise2(float x, float y) { return gnoise2_scalar(x, y); }
-KEL_NOISE_INLINE float gnoise3(float x, float y, float z) { return gnoise3_scalar(x, y, z); }
-KEL_NOISE_INLINE void gnoise3_two(float x0, float y0, float z0, float x1, float y1, float z1,
-                                  double& n0, double& n1) {
-    n0 = gnoise3_scalar(x0, y0, z0);
-    n1 = gnoise3_scalar(x1, y1, z1);
-}
-
 #endif
-
-// Gradient noise with the table already filled.
-KEL_NOISE_INLINE float gnoise_filled(int dimension, float x, float y, float z) {
-    switch (dimension) {
-        case 1: return gnoise1(x);
-        case 2: return gnoise2(x, y);
-        case 3: return gnoise3(x, y, z);
-        default: return 0.0f;
-    }
-}
-
-// The scalar form, whatever the build uses (for comparing the two).
-KEL_NOISE_INLINE float gnoise_filled_scalar(int dimension, float x, float y, float z) {
-    switch (dimension) {
-        case 1: return gnoise1_scalar(x);
-        case 2: return gnoise2_scalar(x, y);
-        case 3: return gnoise3_scalar(x, y, z);
-        default: return 0.0f;
-    }
-}
 
 }  // namespace noise
 }  // namespace kel

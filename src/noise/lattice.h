@@ -12,17 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "kit/portable.h"
 #include "kit/random.h"
-
-// The hot paths are small functions composed into a few large ones; force
-// them inline so a compiler's size heuristics cannot put calls back in.
-#if defined(__GNUC__)
-#  define KEL_NOISE_INLINE inline __attribute__((always_inline))
-#  define KEL_NOISE_COLD __attribute__((noinline, cold))
-#else
-#  define KEL_NOISE_INLINE inline
-#  define KEL_NOISE_COLD
-#endif
 
 namespace kel {
 namespace noise {
@@ -80,7 +71,7 @@ inline void ensure_gradient_table() {
 
 // One draw turned into a float in [-1, 1]: 1 - 2 * (r / 32767.0) formed in
 // double and rounded once, so a draw of 0 gives 1.0 and 32767 gives -1.0.
-KEL_NOISE_INLINE float random_signed(RandomSession& session) {
+KEL_ALWAYS_INLINE float random_signed(RandomSession& session) {
     const double u = session.draw() / 32767.0;
     return static_cast<float>(1.0 - 2.0 * u);
 }
@@ -90,7 +81,7 @@ KEL_NOISE_INLINE float random_signed(RandomSession& session) {
 // instead of overflowing, and only its low eight bits are used, which makes
 // every axis periodic with period 256 (-1 hashes like 255). Coordinates beyond
 // the dimension are ignored; any dimension other than 1 or 2 hashes as 3.
-KEL_NOISE_INLINE int lattice_index(int dimension, int ix, int iy, int iz) {
+KEL_ALWAYS_INLINE int lattice_index(int dimension, int ix, int iy, int iz) {
     const std::uint32_t x = static_cast<std::uint32_t>(ix);
     const std::uint32_t y = static_cast<std::uint32_t>(iy);
     const std::uint32_t z = static_cast<std::uint32_t>(iz);
@@ -101,12 +92,12 @@ KEL_NOISE_INLINE int lattice_index(int dimension, int ix, int iy, int iz) {
 
 // Gradient terms in double from exactly widened components, summed x, y, z in
 // that order and rounded to float once.
-KEL_NOISE_INLINE float gradient_dot1(double gx, float fx) { return static_cast<float>(gx * fx); }
-KEL_NOISE_INLINE float gradient_dot2(double gx, double gy, float fx, float fy) {
+KEL_ALWAYS_INLINE float gradient_dot1(double gx, float fx) { return static_cast<float>(gx * fx); }
+KEL_ALWAYS_INLINE float gradient_dot2(double gx, double gy, float fx, float fy) {
     return static_cast<float>(gx * fx + gy * fy);
 }
-KEL_NOISE_INLINE float gradient_dot3(double gx, double gy, double gz, float fx, float fy,
-                                     float fz) {
+KEL_ALWAYS_INLINE float gradient_dot3(double gx, double gy, double gz, float fx, float fy,
+                                      float fz) {
     return static_cast<float>(gx * fx + gy * fy + gz * fz);
 }
 
@@ -138,7 +129,7 @@ struct LatticeCoord {
 // exact reduction modulo 256 the noise's period gives. The cell converts back
 // to float exactly wherever x has a fraction, so x - cell rounds once, as
 // x - Floor(x) does (and keeps the sign of a zero fraction).
-KEL_NOISE_INLINE LatticeCoord split_coordinate(float x) {
+KEL_ALWAYS_INLINE LatticeCoord split_coordinate(float x) {
     const float c = x < -0x1p62f ? -0x1p62f : (x > 0x1p62f ? 0x1p62f : x);
     std::int64_t t = static_cast<std::int64_t>(c);
     t -= static_cast<std::int64_t>(c < static_cast<float>(t));
@@ -146,7 +137,7 @@ KEL_NOISE_INLINE LatticeCoord split_coordinate(float x) {
 }
 
 // True unless x is infinite or not a number.
-KEL_NOISE_INLINE bool finite_coordinate(float x) { return x - x == 0.0f; }
+KEL_ALWAYS_INLINE bool finite_coordinate(float x) { return x - x == 0.0f; }
 
 }  // namespace noise
 }  // namespace kel

@@ -1,24 +1,32 @@
 // Internal: the noise entry points the textures build on, inline, so the
-// textures never call through the exported symbols. Each fills the gradient
-// table on its first use, as the exports do.
+// textures never call through the exported symbols. Each fills its table on
+// its first use, as the exports do, and runs the instruction-set copy picked
+// for this processor (noise/copies.h).
 #pragma once
 
+#include "kit/portable.h"
+#include "noise/copies.h"
 #include "noise/fractal.h"
-#include "noise/gradient.h"
+#include "noise/lattice.h"
 
 namespace kel {
 namespace noise {
 
 // The first call's path: fill the table, then compute. Out of line, so that
-// the hot path below is a flag test and the noise, with no stack frame.
-KEL_NOISE_COLD float gnoise_first(int dimension, float x, float y, float z);
+// the hot path below is a flag test and a call into the copy.
+KEL_COLD float gnoise_first(int dimension, float x, float y, float z);
 
 }  // namespace noise
 
 inline float gnoise(int dimension, float x, float y, float z) {
     if (!noise::gradient_table_ready.load(std::memory_order_acquire))
         return noise::gnoise_first(dimension, x, y, z);
-    return noise::gnoise_filled(dimension, x, y, z);
+    return noise::noise_copy().gnoise(dimension, x, y, z);
+}
+
+inline float vnoise(int dimension, float x, float y, float z) {
+    noise::ensure_value_table();
+    return noise::noise_copy().vnoise(dimension, x, y, z);
 }
 
 inline float fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,

@@ -44,7 +44,7 @@ inline constexpr SseConstants kSse = {{-0.0f, -0.0f, -0.0f, -0.0f},
 // set to cell 0, fraction +0 afterwards (the conversion gives a defined
 // out-of-range value there); this keeps the masking off the critical path.
 // Returns false when a coordinate is infinite or not a number.
-KEL_NOISE_INLINE bool split_sse2(__m128 p, __m128i& cell, __m128& frac) {
+KEL_ALWAYS_INLINE bool split_sse2(__m128 p, __m128i& cell, __m128& frac) {
     const __m128 sign = _mm_load_ps(kSse.sign);
     const __m128 magnitude = _mm_andnot_ps(sign, p);
     if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_load_ps(kSse.flt_max))) != 0xF) {
@@ -66,11 +66,11 @@ KEL_NOISE_INLINE bool split_sse2(__m128 p, __m128i& cell, __m128& frac) {
     return true;
 }
 
-KEL_NOISE_INLINE __m128d round_to_float(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+KEL_ALWAYS_INLINE __m128d round_to_float(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 
 // The cell of lane 0, 1 or 2. Only its low eight bits are used, so the low 16
 // bits of a lane are enough, and SSE2 extracts those directly.
-KEL_NOISE_INLINE std::uint32_t lane_cell(__m128i cell, int lane) {
+KEL_ALWAYS_INLINE std::uint32_t lane_cell(__m128i cell, int lane) {
     switch (lane) {
         case 0: return static_cast<std::uint32_t>(_mm_cvtsi128_si32(cell));
         case 1: return static_cast<std::uint32_t>(_mm_extract_epi16(cell, 2));

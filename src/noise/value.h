@@ -22,13 +22,13 @@ namespace noise {
 // [0, 1], where the four-knot spline's span is the whole curve and its local
 // parameter is |t| (a fraction of -0 from x = -0 is read as +0, as the
 // spline's own span rule does).
-KEL_NOISE_INLINE float vnoise_row(std::uint32_t h, float t) {
+KEL_ALWAYS_INLINE float vnoise_row(std::uint32_t h, float t) {
     t = std::fabs(t);
     return spline_window(hashed_values[(h - 1u) & 0xFFu], hashed_values[h & 0xFFu],
                          hashed_values[(h + 1u) & 0xFFu], hashed_values[(h + 2u) & 0xFFu], t);
 }
 
-KEL_NOISE_INLINE float vnoise1(float x) {
+KEL_ALWAYS_INLINE float vnoise1(float x) {
     if (!finite_coordinate(x)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     return vnoise_row(cx.cell, cx.frac);
@@ -36,8 +36,8 @@ KEL_NOISE_INLINE float vnoise1(float x) {
 
 // Splines over the rows j = -1..2 at height hz (the z hash, 0 in two
 // dimensions), then one spline across them.
-KEL_NOISE_INLINE float vnoise_plane(std::uint32_t ix, std::uint32_t iy, std::uint32_t hz, float fx,
-                                    float fy) {
+KEL_ALWAYS_INLINE float vnoise_plane(std::uint32_t ix, std::uint32_t iy, std::uint32_t hz, float fx,
+                                     float fy) {
     float column[4];
     for (std::uint32_t j = 0; j < 4; ++j) {
         const std::uint32_t hy = kPermutation[(iy + j - 1u) & 0xFFu];
@@ -46,14 +46,14 @@ KEL_NOISE_INLINE float vnoise_plane(std::uint32_t ix, std::uint32_t iy, std::uin
     return spline4(column, std::fabs(fy));
 }
 
-KEL_NOISE_INLINE float vnoise2_scalar(float x, float y) {
+KEL_ALWAYS_INLINE float vnoise2_scalar(float x, float y) {
     if (!finite_coordinate(x) || !finite_coordinate(y)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
     return vnoise_plane(cx.cell, cy.cell, 0u, cx.frac, cy.frac);
 }
 
-KEL_NOISE_INLINE float vnoise3_scalar(float x, float y, float z) {
+KEL_ALWAYS_INLINE float vnoise3_scalar(float x, float y, float z) {
     if (!finite_coordinate(x) || !finite_coordinate(y) || !finite_coordinate(z)) return 0.0f;
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
@@ -70,7 +70,7 @@ KEL_NOISE_INLINE float vnoise3_scalar(float x, float y, float z) {
 
 // spline_window on two lanes at once, the same operations in the same order,
 // each lane rounded to float.
-KEL_NOISE_INLINE __m128d spline_pd(__m128d w0, __m128d w1, __m128d w2, __m128d w3, __m128d t) {
+KEL_ALWAYS_INLINE __m128d spline_pd(__m128d w0, __m128d w1, __m128d w2, __m128d w3, __m128d t) {
     const __m128d h0 = _mm_mul_pd(_mm_load_pd(kSse.minus_half), w0);
     const __m128d c3 =
         _mm_add_pd(_mm_sub_pd(_mm_add_pd(h0, _mm_mul_pd(_mm_load_pd(kSse.one_and_half), w1)),
@@ -87,7 +87,7 @@ KEL_NOISE_INLINE __m128d spline_pd(__m128d w0, __m128d w1, __m128d w2, __m128d w
 }
 
 // The splines along x of two rows, whose hash sums are ha and hb: [ra, rb].
-KEL_NOISE_INLINE __m128d vnoise_rows_sse2(std::uint32_t ha, std::uint32_t hb, __m128d tx) {
+KEL_ALWAYS_INLINE __m128d vnoise_rows_sse2(std::uint32_t ha, std::uint32_t hb, __m128d tx) {
     const ValueWindow& a = value_windows[ha & 0xFFu];
     const ValueWindow& b = value_windows[hb & 0xFFu];
     const __m128d a01 = _mm_load_pd(a.w), a23 = _mm_load_pd(a.w + 2);
@@ -97,20 +97,20 @@ KEL_NOISE_INLINE __m128d vnoise_rows_sse2(std::uint32_t ha, std::uint32_t hb, __
 }
 
 // The spline through the four lanes of lo = [k0, k1] and hi = [k2, k3].
-KEL_NOISE_INLINE float spline_lanes(__m128d lo, __m128d hi, double t) {
+KEL_ALWAYS_INLINE float spline_lanes(__m128d lo, __m128d hi, double t) {
     return spline_window(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)),
                          _mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)),
                          static_cast<float>(t));
 }
 
 // |fraction| of each lane, in double: the splines' local parameters.
-KEL_NOISE_INLINE void spline_parameters(__m128 frac, __m128d& txy, __m128d& tz) {
+KEL_ALWAYS_INLINE void spline_parameters(__m128 frac, __m128d& txy, __m128d& tz) {
     const __m128 t = _mm_andnot_ps(_mm_load_ps(kSse.sign), frac);
     txy = _mm_cvtps_pd(t);
     tz = _mm_cvtps_pd(_mm_movehl_ps(t, t));
 }
 
-KEL_NOISE_INLINE float vnoise2_sse2(float x, float y) {
+KEL_ALWAYS_INLINE float vnoise2_sse2(float x, float y) {
     __m128i cell;
     __m128 frac;
     if (!split_sse2(_mm_set_ps(0.0f, 0.0f, y, x), cell, frac)) return 0.0f;
@@ -125,7 +125,7 @@ KEL_NOISE_INLINE float vnoise2_sse2(float x, float y) {
     return spline_lanes(c01, c23, _mm_cvtsd_f64(_mm_unpackhi_pd(txy, txy)));
 }
 
-KEL_NOISE_INLINE float vnoise3_sse2(float x, float y, float z) {
+KEL_ALWAYS_INLINE float vnoise3_sse2(float x, float y, float z) {
     __m128i cell;
     __m128 frac;
     if (!split_sse2(_mm_set_ps(0.0f, z, y, x), cell, frac)) return 0.0f;
@@ -150,35 +150,7 @@ KEL_NOISE_INLINE float vnoise3_sse2(float x, float y, float z) {
     return spline_lanes(planes(0), planes(2), _mm_cvtsd_f64(tz));
 }
 
-KEL_NOISE_INLINE float vnoise2(float x, float y) { return vnoise2_sse2(x, y); }
-KEL_NOISE_INLINE float vnoise3(float x, float y, float z) { return vnoise3_sse2(x, y, z); }
-
-#else
-
-KEL_NOISE_INLINE float vnoise2(float x, float y) { return vnoise2_scalar(x, y); }
-KEL_NOISE_INLINE float vnoise3(float x, float y, float z) { return vnoise3_scalar(x, y, z); }
-
 #endif
-
-// Value noise with the table already filled.
-KEL_NOISE_INLINE float vnoise_filled(int dimension, float x, float y, float z) {
-    switch (dimension) {
-        case 1: return vnoise1(x);
-        case 2: return vnoise2(x, y);
-        case 3: return vnoise3(x, y, z);
-        default: return 0.0f;
-    }
-}
-
-// The scalar form, whatever the build uses (for comparing the two).
-inline float vnoise_filled_scalar(int dimension, float x, float y, float z) {
-    switch (dimension) {
-        case 1: return vnoise1(x);
-        case 2: return vnoise2_scalar(x, y);
-        case 3: return vnoise3_scalar(x, y, z);
-        default: return 0.0f;
-    }
-}
 
 }  // namespace noise
 }  // namespace kel

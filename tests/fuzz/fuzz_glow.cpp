@@ -9,8 +9,8 @@
 // callback sequence twice; the source is never written; a refused call
 // writes nothing and calls no callback; the interrupt is polled at most once
 // per column of each pass plus once at the closing; without an interrupt the
-// callback overload's result equals the array overload's, bit for bit (up to
-// the payload of a not-a-number).
+// callback overload's result equals the array overload's, bit for bit (every
+// not-a-number the glow writes is the canonical one, whichever path made it).
 #include <KELRmaShaders.h>
 
 #include <cstdarg>
@@ -123,15 +123,6 @@ void on_write(void* image, int x, int y, KELRgdGlowColor& px) {
 // memcmp and memcpy want non-null pointers even for no bytes.
 bool same_floats(const float* a, const float* b, std::size_t count) {
     return count == 0 || std::memcmp(a, b, count * sizeof(float)) == 0;
-}
-// The same values: the same bits, or both not a number. Which operand's
-// payload a not-a-number result carries is the compiler's choice (it may
-// swap the operands of an addition), so two code paths may differ there.
-bool same_values(const float* a, const float* b, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        if (kelfuzz::bits(a[i]) != kelfuzz::bits(b[i]) && !(std::isnan(a[i]) && std::isnan(b[i])))
-            return false;
-    return true;
 }
 void copy_floats(float* to, const float* from, std::size_t count) {
     if (count != 0) std::memcpy(to, from, count * sizeof(float));
@@ -304,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Params arrays = p;
         arrays.callbackForm = false;
         const Outcome plain = run(arrays, source, destination);
-        KEL_FUZZ_CHECK(same_values(first.destination.data(), plain.destination.data(),
+        KEL_FUZZ_CHECK(same_floats(first.destination.data(), plain.destination.data(),
                                    first.destination.size()));
     }
     return 0;
