@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
 
 // ---------------------------------------------------------------------------
 // The counting allocator. Armed only around the calls under test, so gtest's
@@ -400,6 +402,16 @@ std::int64_t g_polls = 0;
 std::int64_t g_stopAtPoll = -1;  // the poll (1-based) that answers non-zero
 std::vector<double> g_reports;
 
+// Ends the process after the given seconds (0 cancels). Windows has no
+// alarm(): there ctest's timeout ends a hung test.
+void watchdog(unsigned seconds) {
+#if defined(_WIN32)
+    (void)seconds;
+#else
+    alarm(seconds);
+#endif
+}
+
 int count_polls() { return ++g_polls == g_stopAtPoll ? 1 : 0; }
 
 void note_report(char const* const format, ...) {
@@ -414,7 +426,7 @@ void note_report(char const* const format, ...) {
 
 TEST_F(GlowReliability, ImagesWithoutPixelsPollEveryColumnAndObtainNothingForTheImage) {
     // A hang (a column count that wraps) fails the test instead of the run.
-    alarm(600);
+    watchdog(600);
     struct Case {
         int width, height;
         std::int64_t stopAt;  // -1: every poll answers zero
@@ -470,7 +482,7 @@ TEST_F(GlowReliability, ImagesWithoutPixelsPollEveryColumnAndObtainNothingForThe
             EXPECT_EQ(g_reports, std::vector<double>{100.0});
         }
     }
-    alarm(0);
+    watchdog(0);
 }
 
 // A size that is not a number, or that makes the kernel side less than 1.
