@@ -15,7 +15,10 @@
 // instruction set and OS (no fast-math, no contraction, only IEEE basic
 // operations and sqrt). Every not-a-number a function returns or writes is the
 // canonical quiet NaN, bits 0x7FC00000, on every platform. Degenerate input
-// never fails: it has the fixed result given at each function.
+// never fails: it has the fixed result given at each function. The noise and
+// the glow pick, at their first call, the fastest of their compiled copies
+// that the processor runs (AVX2, else SSE2 on x86-64; plain code elsewhere);
+// every copy gives the same bits.
 //
 // Threads: every function may be called from any number of threads at once.
 // The noise tables and the glow's ray tables are filled exactly once, at the
