@@ -63,9 +63,11 @@ KEL_ALWAYS_INLINE Octave octave(__m128i cell, __m128 frac) {
                                             _mm_unpackhi_pd(gxy, gxy), 1);
     const __m256d dz0 = _mm256_permute4x64_pd(f, 0xAA);
     const __m256d dz1 = _mm256_permute4x64_pd(g, 0xAA);
-    const std::uint32_t ix = static_cast<std::uint32_t>(_mm_cvtsi128_si32(cell));
-    const std::uint32_t iy = static_cast<std::uint32_t>(_mm_extract_epi32(cell, 1));
-    const std::uint32_t iz = static_cast<std::uint32_t>(_mm_extract_epi32(cell, 2));
+    const std::uint64_t ixy = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cell));
+    const std::uint32_t ix = static_cast<std::uint32_t>(ixy);
+    const std::uint32_t iy = static_cast<std::uint32_t>(ixy >> 32);
+    const std::uint32_t iz =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(cell, cell)));
     const std::uint32_t y0 = kPermutation[iy & 0xFFu], y1 = kPermutation[(iy + 1u) & 0xFFu];
     const std::uint32_t z0 = kPermutation[iz & 0xFFu], z1 = kPermutation[(iz + 1u) & 0xFFu];
     const GradientPair& q00 = gradient_pairs[(ix + y0 + z0) & 0xFFu];

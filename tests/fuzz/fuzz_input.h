@@ -49,7 +49,13 @@ namespace kelfuzz {
 
 using kel_test::bits;
 
-inline bool same_bits(float a, float b) { return bits(a) == bits(b); }
+// The same float as the library gives it: equal bits once a not-a-number on
+// either side is the canonical one. Every NaN an export returns is canonical,
+// while an input that a call passes through (a clamp's x, a mix's end) may
+// carry any sign and payload. The unit tests and the golden-file program
+// check the canonical form itself.
+inline std::uint32_t as_returned(float f) { return f == f ? bits(f) : 0x7FC00000u; }
+inline bool same_bits(float a, float b) { return as_returned(a) == as_returned(b); }
 
 template <class T>
 inline bool same_bytes(const T& a, const T& b) {
