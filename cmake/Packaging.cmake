@@ -119,4 +119,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "./usr/${CMAKE_INSTALL_LIBDIR}")
 # A shlibs file, so packages built against ours get the right Depends too.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The Python module in the package imports NumPy, which shlibdeps cannot see.
+if(KELRMA_BUILD_PYTHON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3-numpy")
+endif()
 include(CPack)
