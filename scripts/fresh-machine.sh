@@ -33,6 +33,16 @@ mkdir -p "$dir/root"
 tar -C "$dir/root" -xf "$dir/base.tar"
 git clone -q "$repo" "$dir/root/src"
 cp /etc/resolv.conf "$dir/root/etc/resolv.conf"
+# The network's own trust: a machine behind a TLS-inspecting proxy has its
+# certificate authority installed locally; carry it over, so that the npm
+# registry is reached as from this machine (Debian's ca-certificates, once
+# deps.sh installs it, adds these to the system bundle).
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$dir/root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$dir/root/usr/local/share/ca-certificates/"
+fi
+trust=()
+[ -n "${NODE_EXTRA_CA_CERTS:-}" ] && trust+=("NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS")
 
 echo "=== in a fresh Debian 12 with g++ only: ${cmd[*]}"
 unshare --mount --fork sh -c '
@@ -43,6 +53,9 @@ unshare --mount --fork sh -c '
   mount --rbind /dev "$root/dev"
   mount --rbind /sys "$root/sys"
   mount -t tmpfs tmpfs "$root/tmp"
+  n=$1; shift
+  trust=""
+  [ "$n" -gt 0 ] && { trust=$1; shift; }
   exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    TERM=dumb LANG=C.UTF-8 sh -c "cd /src && \"\$@\"" sh "$@"
-' sh "$dir/root" "${cmd[@]}"
+    TERM=dumb LANG=C.UTF-8 $trust sh -c "cd /src && \"\$@\"" sh "$@"
+' sh "$dir/root" "${#trust[@]}" "${trust[@]}" "${cmd[@]}"
