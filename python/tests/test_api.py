@@ -76,9 +76,9 @@ def test_marker_and_wood():
 def test_example_script_writes_its_image(tmp_path):
     imageio = pytest.importorskip("imageio", reason="the example writes PNGs with imageio")
     path = os.path.join(os.path.dirname(__file__), "..", "examples", "marble_glow.py")
-    spec = importlib.util.spec_from_file_location("marble_glow", path)
-    example = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(example)
+    found = importlib.util.spec_from_file_location("marble_glow", path)
+    example = importlib.util.module_from_spec(found)
+    found.loader.exec_module(example)
     out = tmp_path / "m.png"
     example.main(str(out), width=96, height=64)
     picture = imageio.imread(str(out))
