@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
+
+#include "command_lines.h"
 
 // The export check reads an ELF library's dynamic symbols with nm. Where the
 // build has no such library (a DLL, whose export table the packaging tests
@@ -26,15 +27,9 @@ std::set<std::string> read_lines(const std::string& path) {
 }
 
 std::set<std::string> exported_symbols() {
-    const std::string cmd =
-        std::string("nm -D --defined-only --demangle '") + KELRMA_LIBRARY_PATH + "'";
     std::set<std::string> out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) {
-        std::string line(buf);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    for (std::string const& line : kel_test::command_lines(
+             std::string("nm -D --defined-only --demangle '") + KELRMA_LIBRARY_PATH + "'")) {
         // "<address> <type> <name>"; the name may contain spaces.
         const auto first = line.find(' ');
         if (first == std::string::npos) continue;
@@ -42,7 +37,6 @@ std::set<std::string> exported_symbols() {
         if (second == std::string::npos) continue;
         out.insert(line.substr(second + 1));
     }
-    pclose(p);
     return out;
 }
 

@@ -4,21 +4,17 @@
 // and may stay.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
+
+#include "command_lines.h"
 
 namespace {
 
 std::set<std::string> imported_symbols() {
-    const std::string cmd = std::string("nm -D --undefined-only '") + KELRMA_LIBRARY_PATH + "'";
     std::set<std::string> out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) {
-        std::string line(buf);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    for (std::string const& line : kel_test::command_lines(
+             std::string("nm -D --undefined-only '") + KELRMA_LIBRARY_PATH + "'")) {
         // "<type> <name>[@version]", the type after padding.
         const auto last = line.rfind(' ');
         std::string name = last == std::string::npos ? line : line.substr(last + 1);
@@ -26,7 +22,6 @@ std::set<std::string> imported_symbols() {
         if (at != std::string::npos) name.erase(at);
         if (!name.empty()) out.insert(name);
     }
-    pclose(p);
     return out;
 }
 
