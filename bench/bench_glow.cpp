@@ -17,19 +17,8 @@ namespace {
 using namespace glow_bench;
 
 void BM_Glow(benchmark::State& state) {
-    const float size = static_cast<float>(state.range(0)) / 100.0f;
-    Scene const& s = scene(0);
-    std::vector<float> dst(s.image.size());
-    std::vector<float> src = s.image;
-    for (auto _ : state) {
-        Glow(src.data(), dst.data(), kWidth, kHeight, kThreshold, size, kIntensity, kHue,
-             kSaturation, kUseHLS, kRingIntensity, kRingWidth, kRayLength, kRayRegularity);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
+    time_glow(state, scene(0), static_cast<float>(state.range(0)) / 100.0f);
 }
-
-double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Interrupt latency on a large kernel: a 4000 x 3000 image with 1 % glow
 // sources and size 1 (n = 3001), an interrupt that fires a given time after

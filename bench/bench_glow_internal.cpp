@@ -38,21 +38,19 @@ Sized scene_for(float size) {
     return {scene(n), n};
 }
 
+// The kernel side and the channel-cell adds of one call, as a rate too.
+void report_adds(benchmark::State& state, int n, double adds) {
+    state.counters["n"] = n;
+    state.counters["adds_per_call"] = adds;
+    state.counters["adds"] =
+        benchmark::Counter(adds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_Glow(benchmark::State& state) {
     const float size = static_cast<float>(state.range(0)) / 100.0f;
     auto const [s, n] = scene_for(size);
-    std::vector<float> dst(s.image.size());
-    std::vector<float> src = s.image;
-    for (auto _ : state) {
-        Glow(src.data(), dst.data(), kWidth, kHeight, kThreshold, size, kIntensity, kHue,
-             kSaturation, kUseHLS, kRingIntensity, kRingWidth, kRayLength, kRayRegularity);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["n"] = n;
-    state.counters["adds_per_call"] = s.adds;
-    state.counters["adds"] =
-        benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
+    time_glow(state, s, size);
+    report_adds(state, n, s.adds);
 }
 
 void BM_GlowLiteral(benchmark::State& state) {
@@ -70,10 +68,7 @@ void BM_GlowLiteral(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.counters["n"] = n;
-    state.counters["adds_per_call"] = s.adds;
-    state.counters["adds"] =
-        benchmark::Counter(s.adds, benchmark::Counter::kIsIterationInvariantRate);
+    report_adds(state, n, s.adds);
 }
 
 // The ceiling: the exact add alone (float to double, add, back to float),
@@ -171,10 +166,6 @@ void BM_PlainScatter(benchmark::State& state) {
 }
 
 }  // namespace
-
-// Other work on the machine only ever adds time: the fastest repetition is
-// the steadiest figure, so it is reported beside the median.
-double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_Glow)
     ->Arg(2)

@@ -1,7 +1,12 @@
 // The glow benches' image: 1920 x 1080, dim colours, 5 % of the pixels at
-// random positions glow sources (one channel at 1). Both bench binaries use
-// it, so their figures are for the same work.
+// random positions glow sources (one channel at 1), and the timing loop of a
+// whole Glow call. Both bench binaries use them, so their figures are for the
+// same work.
 #pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <KELRmaShaders.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -51,6 +56,24 @@ inline Scene const& scene(int n) {
             }
         }
     return s;
+}
+
+// Glow (whichever copy the binary links) on the scene at the given size.
+inline void time_glow(benchmark::State& state, Scene const& s, float size) {
+    std::vector<float> dst(s.image.size());
+    std::vector<float> src = s.image;
+    for (auto _ : state) {
+        Glow(src.data(), dst.data(), kWidth, kHeight, kThreshold, size, kIntensity, kHue,
+             kSaturation, kUseHLS, kRingIntensity, kRingWidth, kRayLength, kRayRegularity);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Other work on the machine only ever adds time: the fastest repetition is
+// the steadiest figure, so it is reported beside the median.
+inline double fastest(std::vector<double> const& v) {
+    return *std::min_element(v.begin(), v.end());
 }
 
 }  // namespace glow_bench
