@@ -93,6 +93,27 @@ inline double exp_dd(DD x) {
     return scale_round(mul(DD{kExp2Table[j][0], kExp2Table[j][1]}, p), m);
 }
 
+// Where both logarithms start: a normal x of bits b and unbiased exponent e
+// is 2^e m with m in [0.6875, 1.375) (e is adjusted in place); m times the
+// inverse in its table row is 1 + z exactly, |z| < 2^-7.
+struct LogSplit {
+    LogRow const* row;
+    DD z;
+};
+
+inline LogSplit split_for_log(std::uint64_t b, int& e) {
+    double m = from_bits((b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    if (m >= 1.375) {
+        m *= 0.5;
+        e += 1;
+    }
+    const int i =
+        m < 1.0 ? static_cast<int>((m - 0.6875) * 256.0) : 80 + static_cast<int>((m - 1.0) * 128.0);
+    LogRow const& row = kLogTable[i];
+    const DD p = two_prod(m, row.invc);
+    return {&row, two_sum(p.hi - 1.0, p.lo)};
+}
+
 // log(x) as a double-double, x positive and finite.
 inline DD log_dd(double x) {
     std::uint64_t b = bits_of(x);
@@ -101,17 +122,9 @@ inline DD log_dd(double x) {
         b = bits_of(x * 0x1p54);
         e = static_cast<int>(b >> 52) - 1023 - 54;
     }
-    double m = from_bits((b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    if (m >= 1.375) {
-        m *= 0.5;
-        e += 1;
-    }
-    const int i =
-        m < 1.0 ? static_cast<int>((m - 0.6875) * 256.0) : 80 + static_cast<int>((m - 1.0) * 128.0);
-    const LogRow& row = kLogTable[i];
-    // m * invc = 1 + z exactly, |z| < 2^-7.
-    const DD p = two_prod(m, row.invc);
-    const DD z = two_sum(p.hi - 1.0, p.lo);
+    const LogSplit split = split_for_log(b, e);
+    const LogRow& row = *split.row;
+    const DD z = split.z;
     // log(1 + z) = z * (1 - z/2 + z^2/3 - ... - z^15/16); from z^8 on the
     // terms are below 2^-56 and need only double arithmetic.
     double tail = -0x1p-4;  // -1/16
@@ -151,16 +164,9 @@ inline bool pow_fast(double x, double y, double& out) {
     const std::uint64_t b = bits_of(x);
     int e = static_cast<int>(b >> 52) - 1023;
     if (e == -1023) return false;
-    double m = from_bits((b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    if (m >= 1.375) {
-        m *= 0.5;
-        e += 1;
-    }
-    const int i =
-        m < 1.0 ? static_cast<int>((m - 0.6875) * 256.0) : 80 + static_cast<int>((m - 1.0) * 128.0);
-    const LogRow& row = kLogTable[i];
-    const DD p = two_prod(m, row.invc);
-    const DD z = two_sum(p.hi - 1.0, p.lo);
+    const LogSplit split = split_for_log(b, e);
+    const LogRow& row = *split.row;
+    const DD z = split.z;
     // log(1 + z) = z - z^2/2 + z^3 (1/3 - z/4 + ... - z^7/10), |z| < 2^-7.
     double c = -0.1;
     c = c * z.hi + 0x1.c71c71c71c71cp-4;
