@@ -10,6 +10,7 @@
 #include "KELRmaShaders.h"
 #include "commands.h"
 #include "errors.h"
+#include "glow_report.h"
 #include "image_io.h"
 #include "interrupt.h"
 #include "options.h"
@@ -24,15 +25,12 @@ namespace {
 Progress* g_progress = nullptr;
 
 extern "C" void on_glow_progress(char const* const format, ...) {
-    char text[160];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    double percent = 0;
+    const bool has = glow_report_percent(format, args, percent);
     va_end(args);
-    // The line starts with the percentage: "  42.0%    filtering glow image".
-    char* end = nullptr;
-    double percent = std::strtod(text, &end);
-    if (end != text && g_progress) g_progress->update(percent);
+    if (has && g_progress) g_progress->update(percent);
 }
 
 extern "C" int on_glow_interrupt() { return interrupted() ? 1 : 0; }

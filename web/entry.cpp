@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "KELRmaShaders.h"
+#include "glow_report.h"
 #include "scene_image.h"
 #include "srgb.h"
 #include "view.h"
@@ -125,14 +126,12 @@ EM_JS(void, post_glow_progress, (double percent), { Module["onGlowProgress"](per
 EM_JS(int, poll_glow_interrupt, (), { return Module["pollGlowInterrupt"]() ? 1 : 0; });
 
 extern "C" void on_glow_progress(char const* const format, ...) {
-    char text[160];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    double percent = 0;
+    const bool has = kelrma_tool::glow_report_percent(format, args, percent);
     va_end(args);
-    char* end = nullptr;
-    double const percent = std::strtod(text, &end);
-    if (end != text) post_glow_progress(percent);
+    if (has) post_glow_progress(percent);
 }
 
 extern "C" int on_glow_interrupt() { return poll_glow_interrupt(); }
