@@ -109,20 +109,19 @@ KEL_ALWAYS_INLINE __m128d finish(const Octave& o0, const Octave& o1) {
     return lerp_pd(tz, _mm_unpacklo_pd(lo, hi), _mm_unpackhi_pd(lo, hi));
 }
 
-// Four octaves: [n0, n1, n2, n3]. The y blends pair octaves 0 with 2 and 1
-// with 3, so that the z blends' operands come out in octave order.
-KEL_ALWAYS_INLINE __m256d finish(const Octave& o0, const Octave& o1, const Octave& o2,
-                                 const Octave& o3) {
-    const __m256d y02 = blend_y(o0, o2), y13 = blend_y(o1, o3);
-    const __m256d sz = _mm256_unpacklo_pd(weights_z(o0, o2), weights_z(o1, o3));
-    return lerp(sz, _mm256_unpacklo_pd(y02, y13), _mm256_unpackhi_pd(y02, y13));
-}
-
 // split_sse2 with the floor instruction: below 2^31 the cell is floor(x)
 // and the fraction x - floor(x), rounded once; adding +0 to the floor turns
 // a floor of -0 into +0, so that x = -0 keeps its fraction -0. From 2^31 on,
 // cell 0 and fraction +0. Returns false when a coordinate is infinite or not
 // a number.
+KEL_ALWAYS_INLINE void split_lanes(__m128 v, __m128i& cell, __m128& frac) {
+    const __m128 in_range =
+        _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), _mm_set1_ps(0x1p31f));
+    const __m128 fl = _mm_floor_ps(v);
+    cell = _mm_and_si128(_mm_cvttps_epi32(fl), _mm_castps_si128(in_range));
+    frac = _mm_and_ps(_mm_sub_ps(v, _mm_add_ps(fl, _mm_setzero_ps())), in_range);
+}
+
 KEL_ALWAYS_INLINE bool split(__m128 p, __m128i& cell, __m128& frac) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), p);
     if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))) != 0xF) {
@@ -130,10 +129,7 @@ KEL_ALWAYS_INLINE bool split(__m128 p, __m128i& cell, __m128& frac) {
         frac = _mm_setzero_ps();
         return false;
     }
-    const __m128 in_range = _mm_cmplt_ps(magnitude, _mm_set1_ps(0x1p31f));
-    const __m128 fl = _mm_floor_ps(p);
-    cell = _mm_and_si128(_mm_cvttps_epi32(fl), _mm_castps_si128(in_range));
-    frac = _mm_and_ps(_mm_sub_ps(p, _mm_add_ps(fl, _mm_setzero_ps())), in_range);
+    split_lanes(p, cell, frac);
     return true;
 }
 
@@ -153,65 +149,145 @@ KEL_ALWAYS_INLINE __m128d gnoise3_two(__m128 p0, __m128 p1) {
     return finish(octave(c0, f0), octave(c1, f1));
 }
 
-KEL_ALWAYS_INLINE __m256d gnoise3_four(__m128 p0, __m128 p1, __m128 p2, __m128 p3) {
-    __m128i c0, c1, c2, c3;
-    __m128 f0, f1, f2, f3;
-    const bool ok0 = split(p0, c0, f0), ok1 = split(p1, c1, f1);
-    const bool ok2 = split(p2, c2, f2), ok3 = split(p3, c3, f3);
-    if (!ok0 || !ok1 || !ok2 || !ok3)
-        return _mm256_set_pd(gnoise3(p3), gnoise3(p2), gnoise3(p1), gnoise3(p0));
-    return finish(octave(c0, f0), octave(c1, f1), octave(c2, f2), octave(c3, f3));
+// Octaves of a fractal sum side by side, one per lane: every register holds
+// the same quantity of four (or, before the corner terms, eight) octaves, so
+// each step of the noise is one vertical instruction for all of them. The
+// lattice hash runs in the integer lanes, its permutation lookups gathered;
+// the only lane moves left are the transposes of the points and of the
+// gradient pairs.
+
+KEL_ALWAYS_INLINE __m256d smoothstep(__m256d d) {
+    return round_to_float(_mm256_mul_pd(_mm256_mul_pd(d, d),
+                                        _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_add_pd(d, d))));
 }
 
-// Eight octaves stage by stage: all points split, then all corner terms,
-// then the blends of two groups of four. A call's steps form one long chain;
-// laid out so, the eight chains sit side by side in the processor's window
-// instead of one after the other. p holds the eight points [x, y, z, 0];
-// returns false, leaving n alone, when a point is infinite or not a number.
-KEL_ALWAYS_INLINE __m256 finite_mask(__m256 q) {
-    return _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), q), _mm256_set1_ps(FLT_MAX),
-                         _CMP_LE_OQ);
+KEL_ALWAYS_INLINE const GradientPair& pair_at(std::int32_t offset) {
+    return *reinterpret_cast<const GradientPair*>(reinterpret_cast<const char*>(gradient_pairs) +
+                                                  offset);
 }
 
-// split for two points at once (finiteness checked by the caller).
-KEL_ALWAYS_INLINE void split_two(__m256 q, __m128i& c0, __m128i& c1, __m128& f0, __m128& f1) {
-    const __m256 in_range = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), q),
-                                          _mm256_set1_ps(0x1p31f), _CMP_LT_OQ);
-    const __m256 fl = _mm256_round_ps(q, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m256i c = _mm256_and_si256(_mm256_cvttps_epi32(fl), _mm256_castps_si256(in_range));
-    const __m256 f =
-        _mm256_and_ps(_mm256_sub_ps(q, _mm256_add_ps(fl, _mm256_setzero_ps())), in_range);
-    c0 = _mm256_castsi256_si128(c);
-    c1 = _mm256_extracti128_si256(c, 1);
-    f0 = _mm256_castps256_ps128(f);
-    f1 = _mm256_extractf128_ps(f, 1);
+// The two x-corner terms of one cell row in four octaves, given the byte
+// offsets of the row's gradient pairs: c0 at (dx0, dy, dz), c1 at (dx1, dy, dz).
+KEL_ALWAYS_INLINE void row_terms(const std::int32_t offset[4], __m256d dx0, __m256d dx1, __m256d dy,
+                                 __m256d dz, __m256d& c0, __m256d& c1) {
+    const GradientPair &q0 = pair_at(offset[0]), &q1 = pair_at(offset[1]);
+    const GradientPair &q2 = pair_at(offset[2]), &q3 = pair_at(offset[3]);
+    // [o0 | o2] and [o1 | o3] per component; unpacking them gives the corner
+    // a = 0 (the low element of each pair) and a = 1 in octave order.
+    const __m256d x02 = pair_load(q0.x, q2.x), x13 = pair_load(q1.x, q3.x);
+    const __m256d y02 = pair_load(q0.y, q2.y), y13 = pair_load(q1.y, q3.y);
+    const __m256d z02 = pair_load(q0.z, q2.z), z13 = pair_load(q1.z, q3.z);
+    const __m256d xy0 = _mm256_add_pd(_mm256_mul_pd(_mm256_unpacklo_pd(x02, x13), dx0),
+                                      _mm256_mul_pd(_mm256_unpacklo_pd(y02, y13), dy));
+    const __m256d xy1 = _mm256_add_pd(_mm256_mul_pd(_mm256_unpackhi_pd(x02, x13), dx1),
+                                      _mm256_mul_pd(_mm256_unpackhi_pd(y02, y13), dy));
+    c0 = round_to_float(_mm256_add_pd(xy0, _mm256_mul_pd(_mm256_unpacklo_pd(z02, z13), dz)));
+    c1 = round_to_float(_mm256_add_pd(xy1, _mm256_mul_pd(_mm256_unpackhi_pd(z02, z13), dz)));
 }
 
-KEL_ALWAYS_INLINE __m256 two_points(__m128 p0, __m128 p1) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(p0), p1, 1);
+// Four octaves' corner terms, c[a + 2b + 4c], and their offsets to the near
+// corner, from their fractions (as floats) and the byte offsets of their
+// rows' gradient pairs, offset[b + 2c][k] for row (b, c) of octave k.
+struct Corners {
+    __m256d c[8];
+    __m256d dx, dy, dz;
+};
+
+KEL_ALWAYS_INLINE void corner_terms(__m128 fx, __m128 fy, __m128 fz,
+                                    const std::int32_t (*offset)[4], Corners& k) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m256d dx0 = _mm256_cvtps_pd(fx), dx1 = _mm256_cvtps_pd(_mm_sub_ps(fx, one));
+    const __m256d dy0 = _mm256_cvtps_pd(fy), dy1 = _mm256_cvtps_pd(_mm_sub_ps(fy, one));
+    const __m256d dz0 = _mm256_cvtps_pd(fz), dz1 = _mm256_cvtps_pd(_mm_sub_ps(fz, one));
+    row_terms(offset[0], dx0, dx1, dy0, dz0, k.c[0], k.c[1]);
+    row_terms(offset[1], dx0, dx1, dy1, dz0, k.c[2], k.c[3]);
+    row_terms(offset[2], dx0, dx1, dy0, dz1, k.c[4], k.c[5]);
+    row_terms(offset[3], dx0, dx1, dy1, dz1, k.c[6], k.c[7]);
+    k.dx = dx0;
+    k.dy = dy0;
+    k.dz = dz0;
 }
 
-// Eight octaves stage by stage: all points split, then all corner terms,
-// then the blends of two groups of four. A call's steps form one long chain;
-// laid out so, the eight chains sit side by side in the processor's window
-// instead of one after the other. p holds the eight points [x, y, z, 0];
-// returns false, leaving n alone, when a point is infinite or not a number.
+// The blends along x, y and z: [n0, n1, n2, n3].
+KEL_ALWAYS_INLINE __m256d blend(const Corners& k) {
+    const __m256d sx = smoothstep(k.dx), sy = smoothstep(k.dy), sz = smoothstep(k.dz);
+    const __m256d y0 = lerp(sy, lerp(sx, k.c[0], k.c[1]), lerp(sx, k.c[2], k.c[3]));
+    const __m256d y1 = lerp(sy, lerp(sx, k.c[4], k.c[5]), lerp(sx, k.c[6], k.c[7]));
+    return lerp(sz, y0, y1);
+}
+
+// Four octaves' points by coordinate (lane k: octave k), split and hashed:
+// their fractions and the byte offsets of their rows' gradient pairs.
+struct Front {
+    __m128 fx, fy, fz;
+    alignas(16) std::int32_t offset[4][4];  // [b + 2c][k]: row (b, c) of octave k
+};
+
+KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front& f) {
+    __m128i cx, cy, cz;
+    split_lanes(x, cx, f.fx);
+    split_lanes(y, cy, f.fy);
+    split_lanes(z, cz, f.fz);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i iy = _mm_and_si128(cy, low), iz = _mm_and_si128(cz, low);
+    const __m128i y0 = _mm_i32gather_epi32(permutation_words, iy, 4);
+    const __m128i y1 = _mm_i32gather_epi32(permutation_words + 1, iy, 4);
+    const __m128i z0 = _mm_i32gather_epi32(permutation_words, iz, 4);
+    const __m128i z1 = _mm_i32gather_epi32(permutation_words + 1, iz, 4);
+    const __m128i t0 = _mm_add_epi32(cx, y0), t1 = _mm_add_epi32(cx, y1);
+    const __m128i h[4] = {_mm_add_epi32(t0, z0), _mm_add_epi32(t1, z0), _mm_add_epi32(t0, z1),
+                          _mm_add_epi32(t1, z1)};
+    for (int row = 0; row < 4; ++row)
+        _mm_store_si128(reinterpret_cast<__m128i*>(f.offset[row]),
+                        _mm_slli_epi32(_mm_and_si128(h[row], low), 6));
+}
+
+KEL_ALWAYS_INLINE bool all_finite(__m128 x, __m128 y, __m128 z) {
+    const __m128 sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(FLT_MAX);
+    const __m128 finite = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, x), big),
+                                                _mm_cmple_ps(_mm_andnot_ps(sign, y), big)),
+                                     _mm_cmple_ps(_mm_andnot_ps(sign, z), big));
+    return _mm_movemask_ps(finite) == 0xF;
+}
+
+// Four points [x, y, z, 0] turned into their x, y and z coordinates.
+KEL_ALWAYS_INLINE void transpose(const __m128 p[4], __m128& x, __m128& y, __m128& z) {
+    const __m128 xy01 = _mm_unpacklo_ps(p[0], p[1]), xy23 = _mm_unpacklo_ps(p[2], p[3]);
+    const __m128 zw01 = _mm_unpackhi_ps(p[0], p[1]), zw23 = _mm_unpackhi_ps(p[2], p[3]);
+    x = _mm_movelh_ps(xy01, xy23);
+    y = _mm_movehl_ps(xy23, xy01);
+    z = _mm_movelh_ps(zw01, zw23);
+}
+
+// Gradient noise at four points [x, y, z, 0], in octave order; false,
+// leaving n alone, when a coordinate is infinite or not a number.
+KEL_ALWAYS_INLINE bool gnoise3_four(const __m128 p[4], __m256d& n) {
+    __m128 x, y, z;
+    transpose(p, x, y, z);
+    if (!all_finite(x, y, z)) return false;
+    Front f;
+    front(x, y, z, f);
+    Corners k;
+    corner_terms(f.fx, f.fy, f.fz, f.offset, k);
+    n = blend(k);
+    return true;
+}
+
+// Eight points in two groups of four, stage by stage, so that the two
+// groups' dependency chains sit side by side in the processor's window.
 KEL_ALWAYS_INLINE bool gnoise3_eight(const __m128 p[8], __m256d& n0, __m256d& n1) {
-    const __m256 q0 = two_points(p[0], p[1]), q1 = two_points(p[2], p[3]);
-    const __m256 q2 = two_points(p[4], p[5]), q3 = two_points(p[6], p[7]);
-    const __m256 finite = _mm256_and_ps(_mm256_and_ps(finite_mask(q0), finite_mask(q1)),
-                                        _mm256_and_ps(finite_mask(q2), finite_mask(q3)));
-    if (_mm256_movemask_ps(finite) != 0xFF) return false;
-    __m128i c0, c1, c2, c3, c4, c5, c6, c7;
-    __m128 f0, f1, f2, f3, f4, f5, f6, f7;
-    split_two(q0, c0, c1, f0, f1);
-    split_two(q1, c2, c3, f2, f3);
-    split_two(q2, c4, c5, f4, f5);
-    split_two(q3, c6, c7, f6, f7);
-    const Octave o0 = octave(c0, f0), o1 = octave(c1, f1), o2 = octave(c2, f2), o3 = octave(c3, f3),
-                 o4 = octave(c4, f4), o5 = octave(c5, f5), o6 = octave(c6, f6), o7 = octave(c7, f7);
-    n0 = finish(o0, o1, o2, o3);
-    n1 = finish(o4, o5, o6, o7);
+    __m128 x0, y0, z0, x1, y1, z1;
+    transpose(p, x0, y0, z0);
+    transpose(p + 4, x1, y1, z1);
+    if (!all_finite(x0, y0, z0) || !all_finite(x1, y1, z1)) return false;
+    Front f0, f1;
+    front(x0, y0, z0, f0);
+    front(x1, y1, z1, f1);
+    Corners k0, k1;
+    corner_terms(f0.fx, f0.fy, f0.fz, f0.offset, k0);
+    corner_terms(f1.fx, f1.fy, f1.fz, f1.offset, k1);
+    n0 = blend(k0);
+    n1 = blend(k1);
     return true;
 }
 

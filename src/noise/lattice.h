@@ -58,6 +58,12 @@ struct alignas(64) GradientPair {  // 64 bytes: indexed by a shift
 };
 extern GradientPair gradient_pairs[256];
 
+// The permutation as 32-bit words with the first entry repeated at the end,
+// for the vector forms' table lookups: permutation_words[i] ==
+// kPermutation[i & 0xFF] for i in 0..256, so word i + 1 is the hash of the
+// next cell without a second mask. Filled with the gradient tables.
+extern std::int32_t permutation_words[257];
+
 // Slow paths: fill the table once (later callers wait for the first).
 void fill_value_table_once();
 void fill_gradient_table_once();
