@@ -3,11 +3,12 @@
 // nothing else may include it. The arithmetic is that of gnoise3_scalar,
 // operation for operation; only the lane layout differs.
 //
-// One octave's eight corner terms fill two registers (the two x-corners of
-// two cell rows each) and its x blends one. A fractal sum then takes four
-// octaves at once: their y blends in two registers and their z blends in one,
-// so the three dependent blend levels, the long chain of a single call, are
-// paid once for four octaves.
+// Two layouts. A single point (and a pair of octaves) holds its eight corner
+// terms in two registers, the two x-corners of two cell rows each, and its x
+// blends in one. A fractal sum takes four octaves per register, one octave
+// per lane, so that every step is one vertical instruction for four octaves
+// and the dependent blend levels, the long chain of a single call, are paid
+// once for four.
 #pragma once
 
 #include <cfloat>
@@ -109,11 +110,10 @@ KEL_ALWAYS_INLINE __m128d finish(const Octave& o0, const Octave& o1) {
     return lerp_pd(tz, _mm_unpacklo_pd(lo, hi), _mm_unpackhi_pd(lo, hi));
 }
 
-// split_sse2 with the floor instruction: below 2^31 the cell is floor(x)
-// and the fraction x - floor(x), rounded once; adding +0 to the floor turns
-// a floor of -0 into +0, so that x = -0 keeps its fraction -0. From 2^31 on,
-// cell 0 and fraction +0. Returns false when a coordinate is infinite or not
-// a number.
+// split_sse2 with the floor instruction, for finite lanes: below 2^31 the
+// cell is floor(x) and the fraction x - floor(x), rounded once; adding +0 to
+// the floor turns a floor of -0 into +0, so that x = -0 keeps its fraction
+// -0. From 2^31 on, cell 0 and fraction +0.
 KEL_ALWAYS_INLINE void split_lanes(__m128 v, __m128i& cell, __m128& frac) {
     const __m128 in_range =
         _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), _mm_set1_ps(0x1p31f));
@@ -122,6 +122,8 @@ KEL_ALWAYS_INLINE void split_lanes(__m128 v, __m128i& cell, __m128& frac) {
     frac = _mm_and_ps(_mm_sub_ps(v, _mm_add_ps(fl, _mm_setzero_ps())), in_range);
 }
 
+// The same for the point [x, y, z, 0]; false when a coordinate is infinite
+// or not a number.
 KEL_ALWAYS_INLINE bool split(__m128 p, __m128i& cell, __m128& frac) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), p);
     if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))) != 0xF) {
@@ -150,11 +152,10 @@ KEL_ALWAYS_INLINE __m128d gnoise3_two(__m128 p0, __m128 p1) {
 }
 
 // Octaves of a fractal sum side by side, one per lane: every register holds
-// the same quantity of four (or, before the corner terms, eight) octaves, so
-// each step of the noise is one vertical instruction for all of them. The
-// lattice hash runs in the integer lanes, its permutation lookups gathered;
-// the only lane moves left are the transposes of the points and of the
-// gradient pairs.
+// the same quantity of four octaves, so each step of the noise is one
+// vertical instruction for all of them. The lattice hash runs in the integer
+// lanes, its permutation lookups gathered; the only lane moves left are the
+// transposes of the points and of the gradient pairs.
 
 KEL_ALWAYS_INLINE __m256d smoothstep(__m256d d) {
     return round_to_float(_mm256_mul_pd(_mm256_mul_pd(d, d),
