@@ -110,16 +110,17 @@ KEL_ALWAYS_INLINE __m128d finish(const Octave& o0, const Octave& o1) {
     return lerp_pd(tz, _mm_unpacklo_pd(lo, hi), _mm_unpackhi_pd(lo, hi));
 }
 
-// split_sse2 with the floor instruction, for finite lanes: below 2^31 the
-// cell is floor(x) and the fraction x - floor(x), rounded once; adding +0 to
-// the floor turns a floor of -0 into +0, so that x = -0 keeps its fraction
-// -0. From 2^31 on, cell 0 and fraction +0.
+// split_sse2 with the floor instruction, for finite lanes: the cell is
+// floor(x) and the fraction x - floor(x), rounded once; adding +0 to the
+// floor turns a floor of -0 into +0, so that x = -0 keeps its fraction -0.
+// No lane needs the range mask of split_sse2: every float of magnitude 2^23
+// or more is an integer, so its fraction comes out +0, and from 2^31 on the
+// conversion's out-of-range value 0x80000000 has the low eight bits of the
+// cell, 0, as every such float is a multiple of 256.
 KEL_ALWAYS_INLINE void split_lanes(__m128 v, __m128i& cell, __m128& frac) {
-    const __m128 in_range =
-        _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), _mm_set1_ps(0x1p31f));
     const __m128 fl = _mm_floor_ps(v);
-    cell = _mm_and_si128(_mm_cvttps_epi32(fl), _mm_castps_si128(in_range));
-    frac = _mm_and_ps(_mm_sub_ps(v, _mm_add_ps(fl, _mm_setzero_ps())), in_range);
+    cell = _mm_cvttps_epi32(fl);
+    frac = _mm_sub_ps(v, _mm_add_ps(fl, _mm_setzero_ps()));
 }
 
 // The same for the point [x, y, z, 0]; false when a coordinate is infinite
