@@ -30,6 +30,12 @@ KEL_ALWAYS_INLINE __m256d lerp(__m256d t, __m256d x0, __m256d x1) {
     return round_to_float(_mm256_add_pd(x0, _mm256_mul_pd(_mm256_sub_pd(x1, x0), t)));
 }
 
+// The gradient pair at a byte offset into gradient_pairs.
+KEL_ALWAYS_INLINE const GradientPair& pair_at(std::uint32_t offset) {
+    return *reinterpret_cast<const GradientPair*>(reinterpret_cast<const char*>(gradient_pairs) +
+                                                  offset);
+}
+
 KEL_ALWAYS_INLINE __m256d pair_load(const double* lo, const double* hi) {
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(lo)), _mm_load_pd(hi), 1);
 }
@@ -69,12 +75,17 @@ KEL_ALWAYS_INLINE Octave octave(__m128i cell, __m128 frac) {
     const std::uint32_t iy = static_cast<std::uint32_t>(ixy >> 32);
     const std::uint32_t iz =
         static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(cell, cell)));
-    const std::uint32_t y0 = kPermutation[iy & 0xFFu], y1 = kPermutation[(iy + 1u) & 0xFFu];
-    const std::uint32_t z0 = kPermutation[iz & 0xFFu], z1 = kPermutation[(iz + 1u) & 0xFFu];
-    const GradientPair& q00 = gradient_pairs[(ix + y0 + z0) & 0xFFu];
-    const GradientPair& q10 = gradient_pairs[(ix + y1 + z0) & 0xFFu];
-    const GradientPair& q01 = gradient_pairs[(ix + y0 + z1) & 0xFFu];
-    const GradientPair& q11 = gradient_pairs[(ix + y1 + z1) & 0xFFu];
+    const std::int32_t* y = &permutation_offsets[iy & 0xFFu];
+    const std::int32_t* z = &permutation_offsets[iz & 0xFFu];
+    const std::uint32_t x = ix << kPairShift;
+    const std::uint32_t y0 = static_cast<std::uint32_t>(y[0]),
+                        y1 = static_cast<std::uint32_t>(y[1]);
+    const std::uint32_t z0 = static_cast<std::uint32_t>(z[0]),
+                        z1 = static_cast<std::uint32_t>(z[1]);
+    const GradientPair& q00 = pair_at((x + y0 + z0) & kPairOffsetMask);
+    const GradientPair& q10 = pair_at((x + y1 + z0) & kPairOffsetMask);
+    const GradientPair& q01 = pair_at((x + y0 + z1) & kPairOffsetMask);
+    const GradientPair& q11 = pair_at((x + y1 + z1) & kPairOffsetMask);
     const __m256d k0 = corners(q00, q10, dx, dy, dz0);  // [c000, c100, c010, c110]
     const __m256d k1 = corners(q01, q11, dx, dy, dz1);  // [c001, c101, c011, c111]
     const __m256d sx = _mm256_broadcastsd_pd(_mm256_castpd256_pd128(o.s));
@@ -163,15 +174,10 @@ KEL_ALWAYS_INLINE __m256d smoothstep(__m256d d) {
                                         _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_add_pd(d, d))));
 }
 
-KEL_ALWAYS_INLINE const GradientPair& pair_at(std::int32_t offset) {
-    return *reinterpret_cast<const GradientPair*>(reinterpret_cast<const char*>(gradient_pairs) +
-                                                  offset);
-}
-
 // The two x-corner terms of one cell row in four octaves, given the byte
 // offsets of the row's gradient pairs: c0 at (dx0, dy, dz), c1 at (dx1, dy, dz).
-KEL_ALWAYS_INLINE void row_terms(const std::int32_t offset[4], __m256d dx0, __m256d dx1, __m256d dy,
-                                 __m256d dz, __m256d& c0, __m256d& c1) {
+KEL_ALWAYS_INLINE void row_terms(const std::uint32_t offset[4], __m256d dx0, __m256d dx1,
+                                 __m256d dy, __m256d dz, __m256d& c0, __m256d& c1) {
     const GradientPair &q0 = pair_at(offset[0]), &q1 = pair_at(offset[1]);
     const GradientPair &q2 = pair_at(offset[2]), &q3 = pair_at(offset[3]);
     // [o0 | o2] and [o1 | o3] per component; unpacking them gives the corner
@@ -196,7 +202,7 @@ struct Corners {
 };
 
 KEL_ALWAYS_INLINE void corner_terms(__m128 fx, __m128 fy, __m128 fz,
-                                    const std::int32_t (*offset)[4], Corners& k) {
+                                    const std::uint32_t (*offset)[4], Corners& k) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m256d dx0 = _mm256_cvtps_pd(fx), dx1 = _mm256_cvtps_pd(_mm_sub_ps(fx, one));
     const __m256d dy0 = _mm256_cvtps_pd(fy), dy1 = _mm256_cvtps_pd(_mm_sub_ps(fy, one));
@@ -222,7 +228,7 @@ KEL_ALWAYS_INLINE __m256d blend(const Corners& k) {
 // their fractions and the byte offsets of their rows' gradient pairs.
 struct Front {
     __m128 fx, fy, fz;
-    alignas(16) std::int32_t offset[4][4];  // [b + 2c][k]: row (b, c) of octave k
+    alignas(16) std::uint32_t offset[4][4];  // [b + 2c][k]: row (b, c) of octave k
 };
 
 KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front& f) {
@@ -232,16 +238,17 @@ KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front& f) {
     split_lanes(z, cz, f.fz);
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128i iy = _mm_and_si128(cy, low), iz = _mm_and_si128(cz, low);
-    const __m128i y0 = _mm_i32gather_epi32(permutation_words, iy, 4);
-    const __m128i y1 = _mm_i32gather_epi32(permutation_words + 1, iy, 4);
-    const __m128i z0 = _mm_i32gather_epi32(permutation_words, iz, 4);
-    const __m128i z1 = _mm_i32gather_epi32(permutation_words + 1, iz, 4);
-    const __m128i t0 = _mm_add_epi32(cx, y0), t1 = _mm_add_epi32(cx, y1);
+    const __m128i y0 = _mm_i32gather_epi32(permutation_offsets, iy, 4);
+    const __m128i y1 = _mm_i32gather_epi32(permutation_offsets + 1, iy, 4);
+    const __m128i z0 = _mm_i32gather_epi32(permutation_offsets, iz, 4);
+    const __m128i z1 = _mm_i32gather_epi32(permutation_offsets + 1, iz, 4);
+    const __m128i xs = _mm_slli_epi32(cx, kPairShift);
+    const __m128i t0 = _mm_add_epi32(xs, y0), t1 = _mm_add_epi32(xs, y1);
     const __m128i h[4] = {_mm_add_epi32(t0, z0), _mm_add_epi32(t1, z0), _mm_add_epi32(t0, z1),
                           _mm_add_epi32(t1, z1)};
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(kPairOffsetMask));
     for (int row = 0; row < 4; ++row)
-        _mm_store_si128(reinterpret_cast<__m128i*>(f.offset[row]),
-                        _mm_slli_epi32(_mm_and_si128(h[row], low), 6));
+        _mm_store_si128(reinterpret_cast<__m128i*>(f.offset[row]), _mm_and_si128(h[row], mask));
 }
 
 KEL_ALWAYS_INLINE bool all_finite(__m128 x, __m128 y, __m128 z) {

@@ -37,7 +37,7 @@ alignas(64) double hashed_values[256];
 alignas(64) ValueWindow value_windows[256];
 alignas(64) HashedGradient hashed_gradients[256];
 alignas(64) GradientPair gradient_pairs[256];
-alignas(64) std::int32_t permutation_words[257];
+alignas(64) std::int32_t permutation_offsets[257];
 
 namespace {
 
@@ -75,7 +75,8 @@ void fill_gradient_table() {
         const HashedGradient& b = hashed_gradients[(i + 1) & 0xFF];
         gradient_pairs[i] = GradientPair{{a.x, b.x}, {a.y, b.y}, {a.z, b.z}};
     }
-    for (int i = 0; i <= 256; ++i) permutation_words[i] = kPermutation[i & 0xFF];
+    for (int i = 0; i <= 256; ++i)
+        permutation_offsets[i] = static_cast<std::int32_t>(kPermutation[i & 0xFF] << kPairShift);
 }
 
 std::once_flag value_once;

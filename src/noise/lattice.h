@@ -58,11 +58,17 @@ struct alignas(64) GradientPair {  // 64 bytes: indexed by a shift
 };
 extern GradientPair gradient_pairs[256];
 
-// The permutation as 32-bit words with the first entry repeated at the end,
-// for the vector forms' table lookups: permutation_words[i] ==
-// kPermutation[i & 0xFF] for i in 0..256, so word i + 1 is the hash of the
-// next cell without a second mask. Filled with the gradient tables.
-extern std::int32_t permutation_words[257];
+// The permutation scaled to byte offsets into gradient_pairs, as 32-bit
+// words with the first entry repeated at the end, for the AVX2 forms' hash:
+// permutation_offsets[i] == kPermutation[i & 0xFF] * sizeof(GradientPair) for
+// i in 0..256, so word i + 1 serves the next cell without a second mask, and
+// a row's offset is (x * sizeof(GradientPair) + y word + z word) masked to
+// kPairOffsetMask: scaling by a power of two commutes with the sum modulo
+// 256. Filled with the gradient tables.
+extern std::int32_t permutation_offsets[257];
+constexpr std::uint32_t kPairShift = 6;  // sizeof(GradientPair) == 1 << kPairShift
+constexpr std::uint32_t kPairOffsetMask = 0xFFu << kPairShift;
+static_assert(sizeof(GradientPair) == 1u << kPairShift, "pairs are indexed by a shift");
 
 // Slow paths: fill the table once (later callers wait for the first).
 void fill_value_table_once();
