@@ -165,8 +165,7 @@ KEL_ALWAYS_INLINE __m128d gnoise3_two(__m128 p0, __m128 p1) {
 
 // Octaves of a fractal sum side by side, one per lane: every register holds
 // the same quantity of four octaves, so each step of the noise is one
-// vertical instruction for all of them. The lattice hash runs in the integer
-// lanes, its permutation lookups gathered; the only lane moves left are the
+// vertical instruction for all of them; the only lane moves left are the
 // transposes of the points and of the gradient pairs.
 
 KEL_ALWAYS_INLINE __m256d smoothstep(__m256d d) {
@@ -231,11 +230,12 @@ struct Front {
     alignas(16) std::uint32_t offset[4][4];  // [b + 2c][k]: row (b, c) of octave k
 };
 
-KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front& f) {
-    __m128i cx, cy, cz;
-    split_lanes(x, cx, f.fx);
-    split_lanes(y, cy, f.fy);
-    split_lanes(z, cz, f.fz);
+// The hash in two forms with the same result. Gathered: the permutation
+// lookups as four gathers and the sums in the integer lanes, the shorter
+// chain, which suits a group of four alone. Scalar: lane by lane in general
+// registers, fewer micro-operations, which suits two groups side by side
+// (measured: each form is about 5 to 14 % slower in the other's place).
+KEL_ALWAYS_INLINE void hash_gathered(__m128i cx, __m128i cy, __m128i cz, Front& f) {
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128i iy = _mm_and_si128(cy, low), iz = _mm_and_si128(cz, low);
     const __m128i y0 = _mm_i32gather_epi32(permutation_offsets, iy, 4);
@@ -249,6 +249,36 @@ KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front& f) {
     const __m128i mask = _mm_set1_epi32(static_cast<int>(kPairOffsetMask));
     for (int row = 0; row < 4; ++row)
         _mm_store_si128(reinterpret_cast<__m128i*>(f.offset[row]), _mm_and_si128(h[row], mask));
+}
+
+KEL_ALWAYS_INLINE void hash_scalar(__m128i cx, __m128i cy, __m128i cz, Front& f) {
+    alignas(16) std::uint32_t ix[4], iy[4], iz[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix), cx);
+    _mm_store_si128(reinterpret_cast<__m128i*>(iy), cy);
+    _mm_store_si128(reinterpret_cast<__m128i*>(iz), cz);
+    for (int k = 0; k < 4; ++k) {
+        const std::int32_t* y = &permutation_offsets[iy[k] & 0xFFu];
+        const std::int32_t* z = &permutation_offsets[iz[k] & 0xFFu];
+        const std::uint32_t x = ix[k] << kPairShift;
+        const std::uint32_t t0 = x + static_cast<std::uint32_t>(y[0]);
+        const std::uint32_t t1 = x + static_cast<std::uint32_t>(y[1]);
+        const std::uint32_t z0 = static_cast<std::uint32_t>(z[0]);
+        const std::uint32_t z1 = static_cast<std::uint32_t>(z[1]);
+        f.offset[0][k] = (t0 + z0) & kPairOffsetMask;
+        f.offset[1][k] = (t1 + z0) & kPairOffsetMask;
+        f.offset[2][k] = (t0 + z1) & kPairOffsetMask;
+        f.offset[3][k] = (t1 + z1) & kPairOffsetMask;
+    }
+}
+
+template <bool Gathered>
+KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front& f) {
+    __m128i cx, cy, cz;
+    split_lanes(x, cx, f.fx);
+    split_lanes(y, cy, f.fy);
+    split_lanes(z, cz, f.fz);
+    if (Gathered) hash_gathered(cx, cy, cz, f);
+    else hash_scalar(cx, cy, cz, f);
 }
 
 KEL_ALWAYS_INLINE bool all_finite(__m128 x, __m128 y, __m128 z) {
@@ -275,7 +305,7 @@ KEL_ALWAYS_INLINE bool gnoise3_four(const __m128 p[4], __m256d& n) {
     transpose(p, x, y, z);
     if (!all_finite(x, y, z)) return false;
     Front f;
-    front(x, y, z, f);
+    front<true>(x, y, z, f);
     Corners k;
     corner_terms(f.fx, f.fy, f.fz, f.offset, k);
     n = blend(k);
@@ -290,8 +320,8 @@ KEL_ALWAYS_INLINE bool gnoise3_eight(const __m128 p[8], __m256d& n0, __m256d& n1
     transpose(p + 4, x1, y1, z1);
     if (!all_finite(x0, y0, z0) || !all_finite(x1, y1, z1)) return false;
     Front f0, f1;
-    front(x0, y0, z0, f0);
-    front(x1, y1, z1, f1);
+    front<false>(x0, y0, z0, f0);
+    front<false>(x1, y1, z1, f1);
     Corners k0, k1;
     corner_terms(f0.fx, f0.fy, f0.fz, f0.offset, k0);
     corner_terms(f1.fx, f1.fy, f1.fz, f1.offset, k1);
