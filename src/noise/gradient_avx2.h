@@ -230,11 +230,11 @@ struct Front {
     alignas(16) std::uint32_t offset[4][4];  // [b + 2c][k]: row (b, c) of octave k
 };
 
-// The hash in two forms with the same result. Gathered: the permutation
-// lookups as four gathers and the sums in the integer lanes, the shorter
-// chain, which suits a group of four alone. Scalar: lane by lane in general
-// registers, fewer micro-operations, which suits two groups side by side
-// (measured: each form is about 5 to 14 % slower in the other's place).
+// The hash in two forms with the same result, each where it measured faster
+// (each was 5 to 14 % slower in the other's place): gathered, the permutation
+// lookups as four gathers and the sums in the integer lanes, for a group of
+// four alone; scalar, lane by lane in general registers, for two groups side
+// by side.
 KEL_ALWAYS_INLINE void hash_gathered(__m128i cx, __m128i cy, __m128i cz, Front& f) {
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128i iy = _mm_and_si128(cy, low), iz = _mm_and_si128(cz, low);
