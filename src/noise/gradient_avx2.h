@@ -192,14 +192,15 @@ KEL_ALWAYS_INLINE void row_terms(const std::uint32_t offset[4], __m256d dx0, __m
     c1 = round_to_float(_mm256_add_pd(xy1, _mm256_mul_pd(_mm256_unpackhi_pd(z02, z13), dz)));
 }
 
-// Four octaves' corner terms, c[a + 2b + 4c], and their offsets to the near
-// corner, from their fractions (as floats) and the byte offsets of their
-// rows' gradient pairs, offset[b + 2c][k] for row (b, c) of octave k.
+// Four octaves' corner terms and the offsets to their near corners, from
+// which the blends' weights are formed.
 struct Corners {
-    __m256d c[8];
+    __m256d c[8];  // c[a + 2b + 4c]: the corner (a, b, c)
     __m256d dx, dy, dz;
 };
 
+// From the octaves' fractions (as floats) and the byte offsets of their rows'
+// gradient pairs, offset[b + 2c][k] for row (b, c) of octave k.
 KEL_ALWAYS_INLINE void corner_terms(__m128 fx, __m128 fy, __m128 fz,
                                     const std::uint32_t (*offset)[4], Corners& k) {
     const __m128 one = _mm_set1_ps(1.0f);
