@@ -80,11 +80,5 @@ void BM_GlowInterruptLatency(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Glow)
-    ->Arg(2)
-    ->Arg(5)
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Glow)->Arg(2)->Arg(5)->Arg(10)->Apply(whole_image);
 BENCHMARK(BM_GlowInterruptLatency)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

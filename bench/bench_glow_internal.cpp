@@ -167,27 +167,7 @@ void BM_PlainScatter(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Glow)
-    ->Arg(2)
-    ->Arg(5)
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_GlowLiteral)
-    ->Arg(5)
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_PlainScatter)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_Ceiling)
-    ->Arg(5)
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Glow)->Arg(2)->Arg(5)->Arg(10)->Apply(whole_image);
+BENCHMARK(BM_GlowLiteral)->Arg(5)->Arg(10)->Apply(whole_image);
+BENCHMARK(BM_PlainScatter)->Arg(2)->Apply(whole_image);
+BENCHMARK(BM_Ceiling)->Arg(5)->Arg(10)->Apply(whole_image);

@@ -76,4 +76,10 @@ inline double fastest(std::vector<double> const& v) {
     return *std::min_element(v.begin(), v.end());
 }
 
+// How every whole-image case is timed and reported: wall time in
+// milliseconds, the fastest repetition beside the median.
+inline void whole_image(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+}
+
 }  // namespace glow_bench

@@ -162,6 +162,9 @@ struct Tally {
     std::string worstCase;
 };
 
+constexpr std::uint32_t kFloatOne = 0x3F800000u;
+constexpr std::uint32_t kFloatMax = 0x7F7FFFFFu;
+
 // The same arguments on every platform: the bits of a 64-bit Mersenne Twister.
 class Draws {
 public:
@@ -173,13 +176,15 @@ public:
     float float_bits(std::uint32_t lo, std::uint32_t hi) {
         return float_from_bits(lo + static_cast<std::uint32_t>(engine_() % (hi - lo + 1ull)));
     }
+    // A float in [0, 1]: draw i uniform in value when odd, over the bit
+    // patterns (every binade, the subnormals too) when even.
+    float unit_float(long i) {
+        return (i & 1) != 0 ? static_cast<float>(unit()) : float_bits(0, kFloatOne);
+    }
 
 private:
     std::mt19937_64 engine_;
 };
-
-constexpr std::uint32_t kFloatOne = 0x3F800000u;
-constexpr std::uint32_t kFloatMax = 0x7F7FFFFFu;
 
 // ---------------------------------------------------------------- exp
 
@@ -251,7 +256,7 @@ TEST(Pow, CorrectlyRoundedOnTheRayMaskPower) {
     Tally t(Fn::Pow);
     Draws d(3);
     for (long i = 0; i < kSamples; ++i) {
-        const float v = (i & 1) != 0 ? static_cast<float>(d.unit()) : d.float_bits(0, kFloatOne);
+        const float v = d.unit_float(i);
         t.check(v, kFloat1_2);
     }
     EXPECT_EQ(t.misrounded, 0) << t.report();
@@ -274,7 +279,7 @@ TEST(Pow, CorrectlyRoundedOnTheRayWeightPower) {
     Tally t(Fn::Pow);
     Draws d(5);
     for (long i = 0; i < kSamples; ++i) {
-        const float u = (i & 1) != 0 ? static_cast<float>(d.unit()) : d.float_bits(0, kFloatOne);
+        const float u = d.unit_float(i);
         t.check(1.0 - u, 6.0);
     }
     EXPECT_EQ(t.misrounded, 0) << t.report();
@@ -286,7 +291,7 @@ TEST(Pow, CorrectlyRoundedOnTheStreakWeightPower) {
     Tally t(Fn::Pow);
     Draws d(9);
     for (long i = 0; i < kSamples; ++i) {
-        const float v = (i & 1) != 0 ? static_cast<float>(d.unit()) : d.float_bits(0, kFloatOne);
+        const float v = d.unit_float(i);
         t.check(v, kFloat0_06);
     }
     EXPECT_EQ(t.misrounded, 0) << t.report();
