@@ -18,11 +18,8 @@ set -euo pipefail
 
 mode=${1:?usage: check_install.sh install|find-package|pkg-config|exports|deb}
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-step() { echo "-- $*"; }
+# shellcheck source=tests/packaging/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 for v in CMAKE_COMMAND KELRMA_SOURCE_DIR KELRMA_BUILD_DIR KELRMA_STAGE KELRMA_LIBDIR \
          KELRMA_INCLUDEDIR KELRMA_BINDIR KELRMA_VERSION KELRMA_SOVERSION; do
@@ -211,15 +208,7 @@ run_exports() {
     # "<address> <type> <name>"; the demangled name may contain spaces.
     nm -D --defined-only --demangle "$so" | sed -E 's/^[0-9a-fA-F]+ [A-Za-z] //' |
         sort -u >"$work/actual"
-    grep -v '^$' "$KELRMA_EXPORTS" | sort -u >"$work/expected"
-    [ -s "$work/actual" ] || fail "nm found no exported symbols in $so"
-    local missing unexpected
-    missing=$(comm -23 "$work/expected" "$work/actual")
-    unexpected=$(comm -13 "$work/expected" "$work/actual")
-    [ -z "$missing" ] || echo "missing exports:"$'\n'"$missing" >&2
-    [ -z "$unexpected" ] || echo "unexpected exports:"$'\n'"$unexpected" >&2
-    [ -z "$missing$unexpected" ] || fail "$so does not export exactly the symbols in $KELRMA_EXPORTS"
-    step "$(wc -l <"$work/actual") exports, as expected"
+    check_export_list "$work/actual" "$so"
 }
 
 run_deb() {

@@ -18,11 +18,8 @@ set -euo pipefail
 
 mode=${1:?usage: check_windows.sh exports|imports|zip}
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-step() { echo "-- $*"; }
+# shellcheck source=tests/packaging/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 for v in CMAKE_COMMAND CPACK_COMMAND OBJDUMP CXXFILT KELRMA_SOURCE_DIR KELRMA_BUILD_DIR \
          KELRMA_TOOLCHAIN_FILE KELRMA_EMULATOR KELRMA_STAGE KELRMA_DLL KELRMA_IMPLIB \
@@ -49,16 +46,8 @@ dll_imports() {
 
 check_exports() {
     local dll=$1
-    grep -v '^$' "$KELRMA_EXPORTS" | sort -u >"$work/expected"
     dll_exports "$dll" >"$work/actual"
-    [ -s "$work/actual" ] || fail "objdump found no exports in $dll"
-    local missing unexpected
-    missing=$(comm -23 "$work/expected" "$work/actual")
-    unexpected=$(comm -13 "$work/expected" "$work/actual")
-    [ -z "$missing" ] || echo "missing exports:"$'\n'"$missing" >&2
-    [ -z "$unexpected" ] || echo "unexpected exports:"$'\n'"$unexpected" >&2
-    [ -z "$missing$unexpected" ] || fail "$dll does not export exactly the symbols in $KELRMA_EXPORTS"
-    step "$(wc -l <"$work/actual") exports, as expected"
+    check_export_list "$work/actual" "$dll"
 }
 
 # The C runtime and the kernel: what every Windows has. The MinGW runtime

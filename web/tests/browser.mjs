@@ -85,6 +85,20 @@ async function floats(page) {
 }
 const hashOf = (page) => page.evaluate(() => location.hash.slice(1));
 
+// Starts a new glow by changing its hue, cancels it once it is past 10 %,
+// and waits for the page to settle; returns the page's record of that glow.
+async function cancelGlowPartWay(page, hue) {
+  await page.$eval('input.num[data-key="hue"]', (e, v) => {
+    e.value = v;
+    e.dispatchEvent(new Event('change'));
+  }, hue);
+  await page.waitForFunction(() => document.getElementById('progress').value >= 10,
+    { timeout: 60000, polling: 5 });
+  await page.click('#cancel');
+  await page.waitForFunction(() => !window.kelrmaPlayground.busy, { timeout: 60000 });
+  return page.evaluate(() => window.kelrmaPlayground.glow);
+}
+
 // Runs a command line as the page gives it (single quotes only).
 function runCommand(cmd) {
   for (const part of cmd.split(' && ')) {
@@ -346,16 +360,7 @@ try {
     report(isolated, 'the served page is cross-origin isolated (Cancel reaches the library)');
     const shown = await floats(page);
     const canvasBefore = await page.$eval('#canvas', (c) => c.toDataURL());
-    // Change a control to start a new glow, then cancel it part way.
-    await page.$eval('input.num[data-key="hue"]', (e) => {
-      e.value = '200';
-      e.dispatchEvent(new Event('change'));
-    });
-    await page.waitForFunction(() => document.getElementById('progress').value >= 10,
-      { timeout: 60000, polling: 5 });
-    await page.click('#cancel');
-    await page.waitForFunction(() => !window.kelrmaPlayground.busy, { timeout: 60000 });
-    const g = await page.evaluate(() => window.kelrmaPlayground.glow);
+    const g = await cancelGlowPartWay(page, '200');
     const late = g.seenAt - g.cancelAt;
     const tail = g.stoppedAt - g.seenAt;
     report(g.cancelled && g.lastPercent < 100, 'Cancel stops the glow',
@@ -382,15 +387,7 @@ try {
     const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow), '', plain);
     report(!(await page.evaluate(() => window.kelrmaPlayground.crossOriginIsolated)),
       'a bare host serves the page without isolation');
-    await page.$eval('input.num[data-key="hue"]', (e) => {
-      e.value = '120';
-      e.dispatchEvent(new Event('change'));
-    });
-    await page.waitForFunction(() => document.getElementById('progress').value >= 10,
-      { timeout: 60000, polling: 5 });
-    await page.click('#cancel');
-    await page.waitForFunction(() => !window.kelrmaPlayground.busy, { timeout: 60000 });
-    const g = await page.evaluate(() => window.kelrmaPlayground.glow);
+    const g = await cancelGlowPartWay(page, '120');
     report(g.cancelled && g.byRestart, 'without isolation Cancel stops the glow\'s worker');
     // A JPEG made by the browser, glowed in the fresh worker.
     const jpeg = await page.evaluate(async () => {
