@@ -207,7 +207,7 @@ TEST(NoiseFunctions, MatchOracleBitForBit) {
 }
 
 // Every copy against the oracle. The counts cover each remainder of the
-// four- and two-lane splits, fractional counts and the cap; the
+// eight-, four- and two-lane splits, fractional counts and the cap; the
 // lacunarities include ones that take the points to infinity partway
 // through a group of octaves, and to zero.
 TEST(NoiseFunctions, FractalSumsMatchOracleBitForBit) {
@@ -234,6 +234,12 @@ TEST(NoiseFunctions, FractalSumsMatchOracleBitForBit) {
             ASSERT_EQ(bits(Turbulence(d, x, y, z, o, l, g)), bits(u))
                 << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
             ASSERT_EQ(bits(kel::turbulence(d, x, y, z, o, l, g)), bits(u));
+            // Coordinates beyond the dimension are not read, whatever they hold.
+            if (d == 1 || d == 2) {
+                const float y_unused = d == 1 ? kNaN : y;
+                ASSERT_EQ(bits(Fbm(d, x, y_unused, kInf, o, l, g)), bits(f)) << d;
+                ASSERT_EQ(bits(Turbulence(d, x, y_unused, kNaN, o, l, g)), bits(u)) << d;
+            }
         }
     }
 }

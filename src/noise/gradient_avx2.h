@@ -1,14 +1,15 @@
-// Internal: three-dimensional gradient noise in 256-bit registers, for the
-// AVX2 copy only: copies.cpp includes this inside its AVX2 target region, so
-// nothing else may include it. The arithmetic is that of gnoise3_scalar,
-// operation for operation; only the lane layout differs.
+// Internal: gradient noise in 256-bit registers, for the AVX2 copy only:
+// copies.cpp includes this inside its AVX2 target region, so nothing else may
+// include it. The arithmetic is that of gnoise3_scalar (and gnoise2_scalar
+// for the two-dimensional fractal sums), operation for operation; only the
+// lane layout differs.
 //
-// Two layouts. A single point (and a pair of octaves) holds its eight corner
-// terms in two registers, the two x-corners of two cell rows each, and its x
-// blends in one. A fractal sum takes four octaves per register, one octave
-// per lane, so that every step is one vertical instruction for four octaves
-// and the dependent blend levels, the long chain of a single call, are paid
-// once for four.
+// Two layouts. A single point in three dimensions (and a pair of octaves)
+// holds its eight corner terms in two registers, the two x-corners of two
+// cell rows each, and its x blends in one. A fractal sum in two or three
+// dimensions takes four octaves per register, one octave per lane, so that
+// every step is one vertical instruction for four octaves and the dependent
+// blend levels, the long chain of a single call, are paid once for four.
 #pragma once
 
 #include <cfloat>
@@ -174,7 +175,9 @@ KEL_ALWAYS_INLINE __m256d smoothstep(__m256d d) {
 }
 
 // The two x-corner terms of one cell row in four octaves, given the byte
-// offsets of the row's gradient pairs: c0 at (dx0, dy, dz), c1 at (dx1, dy, dz).
+// offsets of the row's gradient pairs: c0 at (dx0, dy, dz), c1 at (dx1, dy,
+// dz); in two dimensions there is no z term (dz is not read).
+template <int Dimension>
 KEL_ALWAYS_INLINE void row_terms(const std::uint32_t offset[4], __m256d dx0, __m256d dx1,
                                  __m256d dy, __m256d dz, __m256d& c0, __m256d& c1) {
     const GradientPair &q0 = pair_at(offset[0]), &q1 = pair_at(offset[1]);
@@ -183,110 +186,153 @@ KEL_ALWAYS_INLINE void row_terms(const std::uint32_t offset[4], __m256d dx0, __m
     // a = 0 (the low element of each pair) and a = 1 in octave order.
     const __m256d x02 = pair_load(q0.x, q2.x), x13 = pair_load(q1.x, q3.x);
     const __m256d y02 = pair_load(q0.y, q2.y), y13 = pair_load(q1.y, q3.y);
-    const __m256d z02 = pair_load(q0.z, q2.z), z13 = pair_load(q1.z, q3.z);
     const __m256d xy0 = _mm256_add_pd(_mm256_mul_pd(_mm256_unpacklo_pd(x02, x13), dx0),
                                       _mm256_mul_pd(_mm256_unpacklo_pd(y02, y13), dy));
     const __m256d xy1 = _mm256_add_pd(_mm256_mul_pd(_mm256_unpackhi_pd(x02, x13), dx1),
                                       _mm256_mul_pd(_mm256_unpackhi_pd(y02, y13), dy));
-    c0 = round_to_float(_mm256_add_pd(xy0, _mm256_mul_pd(_mm256_unpacklo_pd(z02, z13), dz)));
-    c1 = round_to_float(_mm256_add_pd(xy1, _mm256_mul_pd(_mm256_unpackhi_pd(z02, z13), dz)));
+    if constexpr (Dimension == 2) {
+        c0 = round_to_float(xy0);
+        c1 = round_to_float(xy1);
+    } else {
+        const __m256d z02 = pair_load(q0.z, q2.z), z13 = pair_load(q1.z, q3.z);
+        c0 = round_to_float(_mm256_add_pd(xy0, _mm256_mul_pd(_mm256_unpacklo_pd(z02, z13), dz)));
+        c1 = round_to_float(_mm256_add_pd(xy1, _mm256_mul_pd(_mm256_unpackhi_pd(z02, z13), dz)));
+    }
 }
+
+// The cell rows of a lattice cell: 2 in two dimensions, 4 in three.
+template <int Dimension>
+constexpr int kRows = Dimension == 2 ? 2 : 4;
 
 // Four octaves' corner terms and the offsets to their near corners, from
 // which the blends' weights are formed.
+template <int Dimension>
 struct Corners {
-    __m256d c[8];  // c[a + 2b + 4c]: the corner (a, b, c)
+    __m256d c[2 * kRows<Dimension>];  // c[a + 2b + 4c]: the corner (a, b, c)
     __m256d dx, dy, dz;
 };
 
 // From the octaves' fractions (as floats) and the byte offsets of their rows'
 // gradient pairs, offset[b + 2c][k] for row (b, c) of octave k.
+template <int Dimension>
 KEL_ALWAYS_INLINE void corner_terms(__m128 fx, __m128 fy, __m128 fz,
-                                    const std::uint32_t (*offset)[4], Corners& k) {
+                                    const std::uint32_t (*offset)[4], Corners<Dimension>& k) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m256d dx0 = _mm256_cvtps_pd(fx), dx1 = _mm256_cvtps_pd(_mm_sub_ps(fx, one));
     const __m256d dy0 = _mm256_cvtps_pd(fy), dy1 = _mm256_cvtps_pd(_mm_sub_ps(fy, one));
-    const __m256d dz0 = _mm256_cvtps_pd(fz), dz1 = _mm256_cvtps_pd(_mm_sub_ps(fz, one));
-    row_terms(offset[0], dx0, dx1, dy0, dz0, k.c[0], k.c[1]);
-    row_terms(offset[1], dx0, dx1, dy1, dz0, k.c[2], k.c[3]);
-    row_terms(offset[2], dx0, dx1, dy0, dz1, k.c[4], k.c[5]);
-    row_terms(offset[3], dx0, dx1, dy1, dz1, k.c[6], k.c[7]);
+    __m256d dz0 = _mm256_setzero_pd(), dz1 = dz0;
+    if constexpr (Dimension == 3) {
+        dz0 = _mm256_cvtps_pd(fz);
+        dz1 = _mm256_cvtps_pd(_mm_sub_ps(fz, one));
+    }
+    row_terms<Dimension>(offset[0], dx0, dx1, dy0, dz0, k.c[0], k.c[1]);
+    row_terms<Dimension>(offset[1], dx0, dx1, dy1, dz0, k.c[2], k.c[3]);
+    if constexpr (Dimension == 3) {
+        row_terms<3>(offset[2], dx0, dx1, dy0, dz1, k.c[4], k.c[5]);
+        row_terms<3>(offset[3], dx0, dx1, dy1, dz1, k.c[6], k.c[7]);
+    }
     k.dx = dx0;
     k.dy = dy0;
     k.dz = dz0;
 }
 
 // The blends along x, y and z: [n0, n1, n2, n3].
-KEL_ALWAYS_INLINE __m256d blend(const Corners& k) {
-    const __m256d sx = smoothstep(k.dx), sy = smoothstep(k.dy), sz = smoothstep(k.dz);
+template <int Dimension>
+KEL_ALWAYS_INLINE __m256d blend(const Corners<Dimension>& k) {
+    const __m256d sx = smoothstep(k.dx), sy = smoothstep(k.dy);
     const __m256d y0 = lerp(sy, lerp(sx, k.c[0], k.c[1]), lerp(sx, k.c[2], k.c[3]));
-    const __m256d y1 = lerp(sy, lerp(sx, k.c[4], k.c[5]), lerp(sx, k.c[6], k.c[7]));
-    return lerp(sz, y0, y1);
+    if constexpr (Dimension == 2) {
+        return y0;
+    } else {
+        const __m256d y1 = lerp(sy, lerp(sx, k.c[4], k.c[5]), lerp(sx, k.c[6], k.c[7]));
+        return lerp(smoothstep(k.dz), y0, y1);
+    }
 }
 
 // Four octaves' points by coordinate (lane k: octave k), split and hashed:
 // their fractions and the byte offsets of their rows' gradient pairs.
+template <int Dimension>
 struct Front {
     __m128 fx, fy, fz;
-    alignas(16) std::uint32_t offset[4][4];  // [b + 2c][k]: row (b, c) of octave k
+    alignas(16) std::uint32_t offset[kRows<Dimension>][4];  // [b + 2c][k]: row (b, c) of octave k
 };
 
-// The hash in two forms with the same result, each where it measured faster
-// (each was 5 to 14 % slower in the other's place): gathered, the permutation
-// lookups as four gathers and the sums in the integer lanes, for a group of
-// four alone; scalar, lane by lane in general registers, for two groups side
-// by side.
-KEL_ALWAYS_INLINE void hash_gathered(__m128i cx, __m128i cy, __m128i cz, Front& f) {
+// The hash in two forms with the same result, each where it measured faster:
+// gathered, the permutation lookups as gathers and the sums in the integer
+// lanes, for a group of four alone and for two groups in two dimensions
+// (two gathers a group); scalar, lane by lane in general registers, for two
+// groups in three dimensions (four gathers a group). In three dimensions
+// each form was 5 to 14 % slower in the other's place; two groups in two
+// dimensions took 0.81 of the scalar form's time with gathers.
+template <int Dimension>
+KEL_ALWAYS_INLINE void hash_gathered(__m128i cx, __m128i cy, __m128i cz, Front<Dimension>& f) {
     const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i iy = _mm_and_si128(cy, low), iz = _mm_and_si128(cz, low);
-    const __m128i y0 = _mm_i32gather_epi32(permutation_offsets, iy, 4);
-    const __m128i y1 = _mm_i32gather_epi32(permutation_offsets + 1, iy, 4);
-    const __m128i z0 = _mm_i32gather_epi32(permutation_offsets, iz, 4);
-    const __m128i z1 = _mm_i32gather_epi32(permutation_offsets + 1, iz, 4);
+    const __m128i iy = _mm_and_si128(cy, low);
     const __m128i xs = _mm_slli_epi32(cx, kPairShift);
-    const __m128i t0 = _mm_add_epi32(xs, y0), t1 = _mm_add_epi32(xs, y1);
-    const __m128i h[4] = {_mm_add_epi32(t0, z0), _mm_add_epi32(t1, z0), _mm_add_epi32(t0, z1),
-                          _mm_add_epi32(t1, z1)};
+    __m128i t0 = _mm_add_epi32(xs, _mm_i32gather_epi32(permutation_offsets, iy, 4));
+    __m128i t1 = _mm_add_epi32(xs, _mm_i32gather_epi32(permutation_offsets + 1, iy, 4));
     const __m128i mask = _mm_set1_epi32(static_cast<int>(kPairOffsetMask));
-    for (int row = 0; row < 4; ++row)
-        _mm_store_si128(reinterpret_cast<__m128i*>(f.offset[row]), _mm_and_si128(h[row], mask));
-}
-
-KEL_ALWAYS_INLINE void hash_scalar(__m128i cx, __m128i cy, __m128i cz, Front& f) {
-    alignas(16) std::uint32_t ix[4], iy[4], iz[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ix), cx);
-    _mm_store_si128(reinterpret_cast<__m128i*>(iy), cy);
-    _mm_store_si128(reinterpret_cast<__m128i*>(iz), cz);
-    for (int k = 0; k < 4; ++k) {
-        const std::int32_t* y = &permutation_offsets[iy[k] & 0xFFu];
-        const std::int32_t* z = &permutation_offsets[iz[k] & 0xFFu];
-        const std::uint32_t x = ix[k] << kPairShift;
-        const std::uint32_t t0 = x + static_cast<std::uint32_t>(y[0]);
-        const std::uint32_t t1 = x + static_cast<std::uint32_t>(y[1]);
-        const std::uint32_t z0 = static_cast<std::uint32_t>(z[0]);
-        const std::uint32_t z1 = static_cast<std::uint32_t>(z[1]);
-        f.offset[0][k] = (t0 + z0) & kPairOffsetMask;
-        f.offset[1][k] = (t1 + z0) & kPairOffsetMask;
-        f.offset[2][k] = (t0 + z1) & kPairOffsetMask;
-        f.offset[3][k] = (t1 + z1) & kPairOffsetMask;
+    __m128i* row = reinterpret_cast<__m128i*>(f.offset);
+    if constexpr (Dimension == 2) {
+        (void)cz;
+        _mm_store_si128(row, _mm_and_si128(t0, mask));
+        _mm_store_si128(row + 1, _mm_and_si128(t1, mask));
+    } else {
+        const __m128i iz = _mm_and_si128(cz, low);
+        const __m128i z0 = _mm_i32gather_epi32(permutation_offsets, iz, 4);
+        const __m128i z1 = _mm_i32gather_epi32(permutation_offsets + 1, iz, 4);
+        _mm_store_si128(row, _mm_and_si128(_mm_add_epi32(t0, z0), mask));
+        _mm_store_si128(row + 1, _mm_and_si128(_mm_add_epi32(t1, z0), mask));
+        _mm_store_si128(row + 2, _mm_and_si128(_mm_add_epi32(t0, z1), mask));
+        _mm_store_si128(row + 3, _mm_and_si128(_mm_add_epi32(t1, z1), mask));
     }
 }
 
-template <bool Gathered>
-KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front& f) {
-    __m128i cx, cy, cz;
+template <int Dimension>
+KEL_ALWAYS_INLINE void hash_scalar(__m128i cx, __m128i cy, __m128i cz, Front<Dimension>& f) {
+    alignas(16) std::uint32_t ix[4], iy[4], iz[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix), cx);
+    _mm_store_si128(reinterpret_cast<__m128i*>(iy), cy);
+    if constexpr (Dimension == 3) _mm_store_si128(reinterpret_cast<__m128i*>(iz), cz);
+    for (int k = 0; k < 4; ++k) {
+        const std::int32_t* y = &permutation_offsets[iy[k] & 0xFFu];
+        const std::uint32_t x = ix[k] << kPairShift;
+        const std::uint32_t t0 = x + static_cast<std::uint32_t>(y[0]);
+        const std::uint32_t t1 = x + static_cast<std::uint32_t>(y[1]);
+        if constexpr (Dimension == 2) {
+            f.offset[0][k] = t0 & kPairOffsetMask;
+            f.offset[1][k] = t1 & kPairOffsetMask;
+        } else {
+            const std::int32_t* z = &permutation_offsets[iz[k] & 0xFFu];
+            const std::uint32_t z0 = static_cast<std::uint32_t>(z[0]);
+            const std::uint32_t z1 = static_cast<std::uint32_t>(z[1]);
+            f.offset[0][k] = (t0 + z0) & kPairOffsetMask;
+            f.offset[1][k] = (t1 + z0) & kPairOffsetMask;
+            f.offset[2][k] = (t0 + z1) & kPairOffsetMask;
+            f.offset[3][k] = (t1 + z1) & kPairOffsetMask;
+        }
+    }
+}
+
+template <int Dimension, bool Gathered>
+KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front<Dimension>& f) {
+    __m128i cx, cy, cz = _mm_setzero_si128();
     split_lanes(x, cx, f.fx);
     split_lanes(y, cy, f.fy);
-    split_lanes(z, cz, f.fz);
+    if constexpr (Dimension == 3) split_lanes(z, cz, f.fz);
+    else f.fz = _mm_setzero_ps();
     if (Gathered) hash_gathered(cx, cy, cz, f);
     else hash_scalar(cx, cy, cz, f);
 }
 
+// Whether the coordinates the dimension uses are all finite.
+template <int Dimension>
 KEL_ALWAYS_INLINE bool all_finite(__m128 x, __m128 y, __m128 z) {
     const __m128 sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(FLT_MAX);
-    const __m128 finite = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, x), big),
-                                                _mm_cmple_ps(_mm_andnot_ps(sign, y), big)),
-                                     _mm_cmple_ps(_mm_andnot_ps(sign, z), big));
+    __m128 finite = _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, x), big),
+                               _mm_cmple_ps(_mm_andnot_ps(sign, y), big));
+    if constexpr (Dimension == 3)
+        finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, z), big));
     return _mm_movemask_ps(finite) == 0xF;
 }
 
@@ -299,15 +345,17 @@ KEL_ALWAYS_INLINE void transpose(const __m128 p[4], __m128& x, __m128& y, __m128
     z = _mm_movelh_ps(zw01, zw23);
 }
 
-// Gradient noise at four points [x, y, z, 0], in octave order; false,
-// leaving n alone, when a coordinate is infinite or not a number.
-KEL_ALWAYS_INLINE bool gnoise3_four(const __m128 p[4], __m256d& n) {
+// Gradient noise at four points [x, y, z, 0] (z unused in two dimensions),
+// in octave order; false, leaving n alone, when a coordinate the dimension
+// uses is infinite or not a number.
+template <int Dimension>
+KEL_ALWAYS_INLINE bool gnoise_four(const __m128 p[4], __m256d& n) {
     __m128 x, y, z;
     transpose(p, x, y, z);
-    if (!all_finite(x, y, z)) return false;
-    Front f;
-    front<true>(x, y, z, f);
-    Corners k;
+    if (!all_finite<Dimension>(x, y, z)) return false;
+    Front<Dimension> f;
+    front<Dimension, true>(x, y, z, f);
+    Corners<Dimension> k;
     corner_terms(f.fx, f.fy, f.fz, f.offset, k);
     n = blend(k);
     return true;
@@ -315,15 +363,17 @@ KEL_ALWAYS_INLINE bool gnoise3_four(const __m128 p[4], __m256d& n) {
 
 // Eight points in two groups of four, stage by stage, so that the two
 // groups' dependency chains sit side by side in the processor's window.
-KEL_ALWAYS_INLINE bool gnoise3_eight(const __m128 p[8], __m256d& n0, __m256d& n1) {
+template <int Dimension>
+KEL_ALWAYS_INLINE bool gnoise_eight(const __m128 p[8], __m256d& n0, __m256d& n1) {
     __m128 x0, y0, z0, x1, y1, z1;
     transpose(p, x0, y0, z0);
     transpose(p + 4, x1, y1, z1);
-    if (!all_finite(x0, y0, z0) || !all_finite(x1, y1, z1)) return false;
-    Front f0, f1;
-    front<false>(x0, y0, z0, f0);
-    front<false>(x1, y1, z1, f1);
-    Corners k0, k1;
+    if (!all_finite<Dimension>(x0, y0, z0) || !all_finite<Dimension>(x1, y1, z1)) return false;
+    Front<Dimension> f0, f1;
+    constexpr bool gathered = Dimension == 2;
+    front<Dimension, gathered>(x0, y0, z0, f0);
+    front<Dimension, gathered>(x1, y1, z1, f1);
+    Corners<Dimension> k0, k1;
     corner_terms(f0.fx, f0.fy, f0.fz, f0.offset, k0);
     corner_terms(f1.fx, f1.fy, f1.fz, f1.offset, k1);
     n0 = blend(k0);
