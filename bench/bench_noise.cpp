@@ -59,6 +59,12 @@ void VNoise3D(benchmark::State& s) {
 }
 // The fractal sums at Octaves octaves, lacunarity 2, gain 0.5.
 template <int Octaves>
+void Fbm1D(benchmark::State& s) {
+    run(s, [](const Point& q) {
+        return Fbm(1, q.x, q.y, q.z, static_cast<float>(Octaves), 2.0f, 0.5f);
+    });
+}
+template <int Octaves>
 void Fbm2D(benchmark::State& s) {
     run(s, [](const Point& q) {
         return Fbm(2, q.x, q.y, q.z, static_cast<float>(Octaves), 2.0f, 0.5f);
@@ -90,6 +96,7 @@ BENCHMARK(GNoise1D)->Arg(kRandom)->Arg(kRaster);
 BENCHMARK(GNoise2D)->Arg(kRandom)->Arg(kRaster);
 BENCHMARK(GNoise3D)->Arg(kRandom)->Arg(kRaster);
 BENCHMARK(VNoise3D)->Arg(kRandom)->Arg(kRaster);
+KELRMA_BENCH_OCTAVES(Fbm1D);
 KELRMA_BENCH_OCTAVES(Fbm2D);
 KELRMA_BENCH_OCTAVES(Fbm3D);
 KELRMA_BENCH_OCTAVES(Turbulence3D);

@@ -15,7 +15,7 @@ SETS = {"0": "random", "1": "raster"}
 OCTAVES = [1, 2, 3, 4, 8, 16]
 
 ORDER = (["GNoise1D", "GNoise2D", "GNoise3D", "VNoise3D"]
-         + [f"Fbm2D<{n}>" for n in OCTAVES] + [f"Fbm3D<{n}>" for n in OCTAVES] + [f"Turbulence3D<{n}>" for n in OCTAVES]
+         + [f"Fbm1D<{n}>" for n in OCTAVES] + [f"Fbm2D<{n}>" for n in OCTAVES] + [f"Fbm3D<{n}>" for n in OCTAVES] + [f"Turbulence3D<{n}>" for n in OCTAVES]
          + ["StbPerlinNoise3"]
          + [f"StbPerlinFbm3<{n}>" for n in OCTAVES]
          + [f"StbPerlinTurbulence3<{n}>" for n in OCTAVES]

@@ -1,13 +1,13 @@
 // Internal: gradient noise in 256-bit registers, for the AVX2 copy only:
 // copies.cpp includes this inside its AVX2 target region, so nothing else may
-// include it. The arithmetic is that of gnoise3_scalar (and gnoise2_scalar
-// for the two-dimensional fractal sums), operation for operation; only the
-// lane layout differs.
+// include it. The arithmetic is that of gnoise3_scalar (and of gnoise1_scalar
+// and gnoise2_scalar for the fractal sums in one and two dimensions),
+// operation for operation; only the lane layout differs.
 //
 // Two layouts. A single point in three dimensions (and a pair of octaves)
 // holds its eight corner terms in two registers, the two x-corners of two
-// cell rows each, and its x blends in one. A fractal sum in two or three
-// dimensions takes four octaves per register, one octave per lane, so that
+// cell rows each, and its x blends in one. A fractal sum in any dimension
+// takes four octaves per register, one octave per lane, so that
 // every step is one vertical instruction for four octaves and the dependent
 // blend levels, the long chain of a single call, are paid once for four.
 #pragma once
@@ -176,7 +176,8 @@ KEL_ALWAYS_INLINE __m256d smoothstep(__m256d d) {
 
 // The two x-corner terms of one cell row in four octaves, given the byte
 // offsets of the row's gradient pairs: c0 at (dx0, dy, dz), c1 at (dx1, dy,
-// dz); in two dimensions there is no z term (dz is not read).
+// dz); the terms stop at the dimension (dz, and in one dimension dy, are not
+// read).
 template <int Dimension>
 KEL_ALWAYS_INLINE void row_terms(const std::uint32_t offset[4], __m256d dx0, __m256d dx1,
                                  __m256d dy, __m256d dz, __m256d& c0, __m256d& c1) {
@@ -185,6 +186,11 @@ KEL_ALWAYS_INLINE void row_terms(const std::uint32_t offset[4], __m256d dx0, __m
     // [o0 | o2] and [o1 | o3] per component; unpacking them gives the corner
     // a = 0 (the low element of each pair) and a = 1 in octave order.
     const __m256d x02 = pair_load(q0.x, q2.x), x13 = pair_load(q1.x, q3.x);
+    if constexpr (Dimension == 1) {
+        c0 = round_to_float(_mm256_mul_pd(_mm256_unpacklo_pd(x02, x13), dx0));
+        c1 = round_to_float(_mm256_mul_pd(_mm256_unpackhi_pd(x02, x13), dx1));
+        return;
+    }
     const __m256d y02 = pair_load(q0.y, q2.y), y13 = pair_load(q1.y, q3.y);
     const __m256d xy0 = _mm256_add_pd(_mm256_mul_pd(_mm256_unpacklo_pd(x02, x13), dx0),
                                       _mm256_mul_pd(_mm256_unpacklo_pd(y02, y13), dy));
@@ -200,9 +206,9 @@ KEL_ALWAYS_INLINE void row_terms(const std::uint32_t offset[4], __m256d dx0, __m
     }
 }
 
-// The cell rows of a lattice cell: 2 in two dimensions, 4 in three.
+// The cell rows of a lattice cell: 1, 2 or 4.
 template <int Dimension>
-constexpr int kRows = Dimension == 2 ? 2 : 4;
+constexpr int kRows = 1 << (Dimension - 1);
 
 // Four octaves' corner terms and the offsets to their near corners, from
 // which the blends' weights are formed.
@@ -219,14 +225,18 @@ KEL_ALWAYS_INLINE void corner_terms(__m128 fx, __m128 fy, __m128 fz,
                                     const std::uint32_t (*offset)[4], Corners<Dimension>& k) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m256d dx0 = _mm256_cvtps_pd(fx), dx1 = _mm256_cvtps_pd(_mm_sub_ps(fx, one));
-    const __m256d dy0 = _mm256_cvtps_pd(fy), dy1 = _mm256_cvtps_pd(_mm_sub_ps(fy, one));
-    __m256d dz0 = _mm256_setzero_pd(), dz1 = dz0;
+    __m256d dy0 = _mm256_setzero_pd(), dy1 = dy0, dz0 = dy0, dz1 = dy0;
+    if constexpr (Dimension >= 2) {
+        dy0 = _mm256_cvtps_pd(fy);
+        dy1 = _mm256_cvtps_pd(_mm_sub_ps(fy, one));
+    }
     if constexpr (Dimension == 3) {
         dz0 = _mm256_cvtps_pd(fz);
         dz1 = _mm256_cvtps_pd(_mm_sub_ps(fz, one));
     }
     row_terms<Dimension>(offset[0], dx0, dx1, dy0, dz0, k.c[0], k.c[1]);
-    row_terms<Dimension>(offset[1], dx0, dx1, dy1, dz0, k.c[2], k.c[3]);
+    if constexpr (Dimension >= 2)
+        row_terms<Dimension>(offset[1], dx0, dx1, dy1, dz0, k.c[2], k.c[3]);
     if constexpr (Dimension == 3) {
         row_terms<3>(offset[2], dx0, dx1, dy0, dz1, k.c[4], k.c[5]);
         row_terms<3>(offset[3], dx0, dx1, dy1, dz1, k.c[6], k.c[7]);
@@ -239,7 +249,9 @@ KEL_ALWAYS_INLINE void corner_terms(__m128 fx, __m128 fy, __m128 fz,
 // The blends along x, y and z: [n0, n1, n2, n3].
 template <int Dimension>
 KEL_ALWAYS_INLINE __m256d blend(const Corners<Dimension>& k) {
-    const __m256d sx = smoothstep(k.dx), sy = smoothstep(k.dy);
+    const __m256d sx = smoothstep(k.dx);
+    if constexpr (Dimension == 1) return lerp(sx, k.c[0], k.c[1]);
+    const __m256d sy = smoothstep(k.dy);
     const __m256d y0 = lerp(sy, lerp(sx, k.c[0], k.c[1]), lerp(sx, k.c[2], k.c[3]));
     if constexpr (Dimension == 2) {
         return y0;
@@ -259,28 +271,34 @@ struct Front {
 
 // The hash in two forms with the same result, each where it measured faster:
 // gathered, the permutation lookups as gathers and the sums in the integer
-// lanes, for a group of four alone and for two groups in two dimensions
-// (two gathers a group); scalar, lane by lane in general registers, for two
+// lanes, for a group of four alone and for two groups in one and two
+// dimensions (no gathers or two a group); scalar, lane by lane in general registers, for two
 // groups in three dimensions (four gathers a group). In three dimensions
 // each form was 5 to 14 % slower in the other's place; two groups in two
 // dimensions took 0.81 of the scalar form's time with gathers.
 template <int Dimension>
 KEL_ALWAYS_INLINE void hash_gathered(__m128i cx, __m128i cy, __m128i cz, Front<Dimension>& f) {
     const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i iy = _mm_and_si128(cy, low);
     const __m128i xs = _mm_slli_epi32(cx, kPairShift);
-    __m128i t0 = _mm_add_epi32(xs, _mm_i32gather_epi32(permutation_offsets, iy, 4));
-    __m128i t1 = _mm_add_epi32(xs, _mm_i32gather_epi32(permutation_offsets + 1, iy, 4));
     const __m128i mask = _mm_set1_epi32(static_cast<int>(kPairOffsetMask));
     __m128i* row = reinterpret_cast<__m128i*>(f.offset);
+    if constexpr (Dimension == 1) {
+        (void)cy, (void)cz;
+        _mm_store_si128(row, _mm_and_si128(xs, mask));
+        return;
+    }
+    const __m128i iy = _mm_and_si128(cy, low);
+    const __m128i y0 = _mm_i32gather_epi32(permutation_offsets, iy, 4);
+    const __m128i y1 = _mm_i32gather_epi32(permutation_offsets + 1, iy, 4);
     if constexpr (Dimension == 2) {
         (void)cz;
-        _mm_store_si128(row, _mm_and_si128(t0, mask));
-        _mm_store_si128(row + 1, _mm_and_si128(t1, mask));
+        _mm_store_si128(row, _mm_and_si128(_mm_add_epi32(xs, y0), mask));
+        _mm_store_si128(row + 1, _mm_and_si128(_mm_add_epi32(xs, y1), mask));
     } else {
         const __m128i iz = _mm_and_si128(cz, low);
         const __m128i z0 = _mm_i32gather_epi32(permutation_offsets, iz, 4);
         const __m128i z1 = _mm_i32gather_epi32(permutation_offsets + 1, iz, 4);
+        const __m128i t0 = _mm_add_epi32(xs, y0), t1 = _mm_add_epi32(xs, y1);
         _mm_store_si128(row, _mm_and_si128(_mm_add_epi32(t0, z0), mask));
         _mm_store_si128(row + 1, _mm_and_si128(_mm_add_epi32(t1, z0), mask));
         _mm_store_si128(row + 2, _mm_and_si128(_mm_add_epi32(t0, z1), mask));
@@ -292,11 +310,15 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void hash_scalar(__m128i cx, __m128i cy, __m128i cz, Front<Dimension>& f) {
     alignas(16) std::uint32_t ix[4], iy[4], iz[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ix), cx);
-    _mm_store_si128(reinterpret_cast<__m128i*>(iy), cy);
+    if constexpr (Dimension >= 2) _mm_store_si128(reinterpret_cast<__m128i*>(iy), cy);
     if constexpr (Dimension == 3) _mm_store_si128(reinterpret_cast<__m128i*>(iz), cz);
     for (int k = 0; k < 4; ++k) {
-        const std::int32_t* y = &permutation_offsets[iy[k] & 0xFFu];
         const std::uint32_t x = ix[k] << kPairShift;
+        if constexpr (Dimension == 1) {
+            f.offset[0][k] = x & kPairOffsetMask;
+            continue;
+        }
+        const std::int32_t* y = &permutation_offsets[iy[k] & 0xFFu];
         const std::uint32_t t0 = x + static_cast<std::uint32_t>(y[0]);
         const std::uint32_t t1 = x + static_cast<std::uint32_t>(y[1]);
         if constexpr (Dimension == 2) {
@@ -316,11 +338,11 @@ KEL_ALWAYS_INLINE void hash_scalar(__m128i cx, __m128i cy, __m128i cz, Front<Dim
 
 template <int Dimension, bool Gathered>
 KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front<Dimension>& f) {
-    __m128i cx, cy, cz = _mm_setzero_si128();
+    __m128i cx, cy = _mm_setzero_si128(), cz = cy;
+    f.fy = f.fz = _mm_setzero_ps();
     split_lanes(x, cx, f.fx);
-    split_lanes(y, cy, f.fy);
+    if constexpr (Dimension >= 2) split_lanes(y, cy, f.fy);
     if constexpr (Dimension == 3) split_lanes(z, cz, f.fz);
-    else f.fz = _mm_setzero_ps();
     if (Gathered) hash_gathered(cx, cy, cz, f);
     else hash_scalar(cx, cy, cz, f);
 }
@@ -329,8 +351,9 @@ KEL_ALWAYS_INLINE void front(__m128 x, __m128 y, __m128 z, Front<Dimension>& f) 
 template <int Dimension>
 KEL_ALWAYS_INLINE bool all_finite(__m128 x, __m128 y, __m128 z) {
     const __m128 sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(FLT_MAX);
-    __m128 finite = _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, x), big),
-                               _mm_cmple_ps(_mm_andnot_ps(sign, y), big));
+    __m128 finite = _mm_cmple_ps(_mm_andnot_ps(sign, x), big);
+    if constexpr (Dimension >= 2)
+        finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, y), big));
     if constexpr (Dimension == 3)
         finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, z), big));
     return _mm_movemask_ps(finite) == 0xF;
@@ -345,7 +368,8 @@ KEL_ALWAYS_INLINE void transpose(const __m128 p[4], __m128& x, __m128& y, __m128
     z = _mm_movelh_ps(zw01, zw23);
 }
 
-// Gradient noise at four points [x, y, z, 0] (z unused in two dimensions),
+// Gradient noise at four points [x, y, z, 0] (coordinates beyond the
+// dimension unused),
 // in octave order; false, leaving n alone, when a coordinate the dimension
 // uses is infinite or not a number.
 template <int Dimension>
@@ -370,7 +394,7 @@ KEL_ALWAYS_INLINE bool gnoise_eight(const __m128 p[8], __m256d& n0, __m256d& n1)
     transpose(p + 4, x1, y1, z1);
     if (!all_finite<Dimension>(x0, y0, z0) || !all_finite<Dimension>(x1, y1, z1)) return false;
     Front<Dimension> f0, f1;
-    constexpr bool gathered = Dimension == 2;
+    constexpr bool gathered = Dimension < 3;
     front<Dimension, gathered>(x0, y0, z0, f0);
     front<Dimension, gathered>(x1, y1, z1, f1);
     Corners<Dimension> k0, k1;
