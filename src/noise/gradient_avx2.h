@@ -246,18 +246,24 @@ KEL_ALWAYS_INLINE void corner_terms(__m128 fx, __m128 fy, __m128 fz,
     k.dz = dz0;
 }
 
-// The blends along x, y and z: [n0, n1, n2, n3].
+// The last lerp of a blend, left as floats: the running sum takes them as
+// they are, without the trip back to double.
+KEL_ALWAYS_INLINE __m128 lerp_to_float(__m256d t, __m256d x0, __m256d x1) {
+    return _mm256_cvtpd_ps(_mm256_add_pd(x0, _mm256_mul_pd(_mm256_sub_pd(x1, x0), t)));
+}
+
+// The blends along x, y and z: [n0, n1, n2, n3] as floats.
 template <int Dimension>
-KEL_ALWAYS_INLINE __m256d blend(const Corners<Dimension>& k) {
+KEL_ALWAYS_INLINE __m128 blend(const Corners<Dimension>& k) {
     const __m256d sx = smoothstep(k.dx);
-    if constexpr (Dimension == 1) return lerp(sx, k.c[0], k.c[1]);
+    if constexpr (Dimension == 1) return lerp_to_float(sx, k.c[0], k.c[1]);
     const __m256d sy = smoothstep(k.dy);
-    const __m256d y0 = lerp(sy, lerp(sx, k.c[0], k.c[1]), lerp(sx, k.c[2], k.c[3]));
     if constexpr (Dimension == 2) {
-        return y0;
+        return lerp_to_float(sy, lerp(sx, k.c[0], k.c[1]), lerp(sx, k.c[2], k.c[3]));
     } else {
+        const __m256d y0 = lerp(sy, lerp(sx, k.c[0], k.c[1]), lerp(sx, k.c[2], k.c[3]));
         const __m256d y1 = lerp(sy, lerp(sx, k.c[4], k.c[5]), lerp(sx, k.c[6], k.c[7]));
-        return lerp(smoothstep(k.dz), y0, y1);
+        return lerp_to_float(smoothstep(k.dz), y0, y1);
     }
 }
 
@@ -369,11 +375,10 @@ KEL_ALWAYS_INLINE void transpose(const __m128 p[4], __m128& x, __m128& y, __m128
 }
 
 // Gradient noise at four points [x, y, z, 0] (coordinates beyond the
-// dimension unused),
-// in octave order; false, leaving n alone, when a coordinate the dimension
-// uses is infinite or not a number.
+// dimension unused), in octave order; false, leaving n alone, when a
+// coordinate the dimension uses is infinite or not a number.
 template <int Dimension>
-KEL_ALWAYS_INLINE bool gnoise_four(const __m128 p[4], __m256d& n) {
+KEL_ALWAYS_INLINE bool gnoise_four(const __m128 p[4], __m128& n) {
     __m128 x, y, z;
     transpose(p, x, y, z);
     if (!all_finite<Dimension>(x, y, z)) return false;
@@ -388,7 +393,7 @@ KEL_ALWAYS_INLINE bool gnoise_four(const __m128 p[4], __m256d& n) {
 // Eight points in two groups of four, stage by stage, so that the two
 // groups' dependency chains sit side by side in the processor's window.
 template <int Dimension>
-KEL_ALWAYS_INLINE bool gnoise_eight(const __m128 p[8], __m256d& n0, __m256d& n1) {
+KEL_ALWAYS_INLINE bool gnoise_eight(const __m128 p[8], __m128& n0, __m128& n1) {
     __m128 x0, y0, z0, x1, y1, z1;
     transpose(p, x0, y0, z0);
     transpose(p + 4, x1, y1, z1);
