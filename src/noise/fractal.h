@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 #include "kit/portable.h"
 #include "kit/shaping.h"
 #include "noise/copies.h"
@@ -49,13 +53,30 @@ struct OctaveLoop {
     KEL_ALWAYS_INLINE OctaveSums sums() const { return OctaveSums{s, w}; }
 };
 
+// clamp(r, 0, 1), as two selects rather than branches: which side of 0 a
+// sum falls is as random as the noise, and a mispredicted branch at the end
+// of a call also throws away the start of the next one that was already
+// running.
+// Compilers turn the plain form back into a branch (its 0 joins the other
+// returns of 0), so on x86-64 it is spelt out: maxss(a, b) is a > b ? a : b
+// and minss(a, b) is a < b ? a : b, which keep clamp's -0 and NaN.
+KEL_ALWAYS_INLINE float clamp_unit(float r) {
+#if defined(__SSE2__)
+    const __m128 low = _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(r));
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), low));
+#else
+    const float low = 0.0f > r ? 0.0f : r;
+    return 1.0f < low ? 1.0f : low;
+#endif
+}
+
 // The normalisations of the two sums, after the octave loop.
 KEL_ALWAYS_INLINE float fbm_result(OctaveSums sums) {
     if (!(sums.weight > 0.0f)) return 0.0f;
     const float root = std::sqrt(sums.weight);
     const float r = static_cast<float>(2.0 * sums.noise / root + 0.5);
     if (r != r) return 0.0f;
-    return clamp(r, 0.0f, 1.0f);
+    return clamp_unit(r);
 }
 
 KEL_ALWAYS_INLINE float turbulence_result(OctaveSums sums, float octaves, float gain) {
@@ -69,7 +90,7 @@ KEL_ALWAYS_INLINE float turbulence_result(OctaveSums sums, float octaves, float 
     const float c = static_cast<float>(-0.2 - 0.2 * static_cast<double>(gain));
     const float r = static_cast<float>(static_cast<double>(k) * sums.noise / root + c);
     if (r != r) return 0.0f;
-    return clamp(r, 0.0f, 1.0f);
+    return clamp_unit(r);
 }
 
 inline float fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,
