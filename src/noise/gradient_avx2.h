@@ -7,9 +7,9 @@
 // Two layouts. A single point in three dimensions (and a pair of octaves)
 // holds its eight corner terms in two registers, the two x-corners of two
 // cell rows each, and its x blends in one. A fractal sum in any dimension
-// takes four octaves per register, one octave per lane, so that
-// every step is one vertical instruction for four octaves and the dependent
-// blend levels, the long chain of a single call, are paid once for four.
+// takes four octaves per register, one octave per lane, so that every step
+// is one vertical instruction for four octaves and the dependent blend
+// levels, the long chain of a single call, are paid once for four.
 #pragma once
 
 #include <cfloat>
@@ -278,10 +278,10 @@ struct Front {
 // The hash in two forms with the same result, each where it measured faster:
 // gathered, the permutation lookups as gathers and the sums in the integer
 // lanes, for a group of four alone and for two groups in one and two
-// dimensions (no gathers or two a group); scalar, lane by lane in general registers, for two
-// groups in three dimensions (four gathers a group). In three dimensions
-// each form was 5 to 14 % slower in the other's place; two groups in two
-// dimensions took 0.81 of the scalar form's time with gathers.
+// dimensions (no gathers or two a group); scalar, lane by lane in general
+// registers, for two groups in three dimensions (four gathers a group). In
+// three dimensions each form was 5 to 14 % slower in the other's place; two
+// groups in two dimensions took 0.81 of the scalar form's time with gathers.
 template <int Dimension>
 KEL_ALWAYS_INLINE void hash_gathered(__m128i cx, __m128i cy, __m128i cz, Front<Dimension>& f) {
     const __m128i low = _mm_set1_epi32(0xFF);
