@@ -53,13 +53,12 @@ struct OctaveLoop {
     KEL_ALWAYS_INLINE OctaveSums sums() const { return OctaveSums{s, w}; }
 };
 
-// clamp(r, 0, 1), as two selects rather than branches: which side of 0 a
-// sum falls is as random as the noise, and a mispredicted branch at the end
-// of a call also throws away the start of the next one that was already
-// running.
-// Compilers turn the plain form back into a branch (its 0 joins the other
-// returns of 0), so on x86-64 it is spelt out: maxss(a, b) is a > b ? a : b
-// and minss(a, b) is a < b ? a : b, which keep clamp's -0 and NaN.
+// clamp(r, 0, 1) as two selects, not branches: which side of 0 a sum falls
+// is as random as the noise, and a mispredicted branch at the end of a call
+// also throws away the start of the next call, already under way. Compilers
+// turn the plain form back into a branch (its 0 joins the other returns of
+// 0), so on x86-64 it is spelt out: maxss(a, b) is a > b ? a : b and
+// minss(a, b) is a < b ? a : b, which keep clamp's results for -0 and NaN.
 KEL_ALWAYS_INLINE float clamp_unit(float r) {
 #if defined(__SSE2__)
     const __m128 low = _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(r));
