@@ -16,12 +16,7 @@
 #  include <immintrin.h>
 
 // The same target region as the library's AVX2 copy.
-#  if defined(__clang__)
-#    pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#  else
-#    pragma GCC push_options
-#    pragma GCC target("avx2")
-#  endif
+KEL_AVX2_REGION_BEGIN
 #  include "noise/gradient_avx2.h"
 
 namespace {
@@ -48,11 +43,7 @@ double octave_noise(const std::vector<bench::Point>& points) {
 
 }  // namespace
 
-#  if defined(__clang__)
-#    pragma clang attribute pop
-#  else
-#    pragma GCC pop_options
-#  endif
+KEL_AVX2_REGION_END
 
 namespace {
 

@@ -30,22 +30,13 @@ namespace kel {
 #  undef KEL_NS
 #  undef KEL_LANES
 
-#  if defined(__clang__)
-#    pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#  elif defined(__GNUC__)
-#    pragma GCC push_options
-#    pragma GCC target("avx2")
-#  endif
+KEL_AVX2_REGION_BEGIN
 #  define KEL_NS simd_avx2
 #  define KEL_LANES 4
 #  include "glow/simd_impl.inc"
 #  undef KEL_NS
 #  undef KEL_LANES
-#  if defined(__clang__)
-#    pragma clang attribute pop
-#  elif defined(__GNUC__)
-#    pragma GCC pop_options
-#  endif
+KEL_AVX2_REGION_END
 #endif
 
 namespace {

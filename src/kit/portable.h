@@ -30,6 +30,22 @@
 #  define KEL_X86_64 1
 #endif
 
+// The functions defined between these two are compiled for AVX2 (and not
+// FMA, which would change results) whatever the build's baseline, so they
+// may only run where the processor has AVX2. MSVC compiles AVX2 intrinsics
+// anywhere and needs no region.
+#if defined(__clang__)
+#  define KEL_AVX2_REGION_BEGIN \
+    _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#  define KEL_AVX2_REGION_END _Pragma("clang attribute pop")
+#elif defined(__GNUC__)
+#  define KEL_AVX2_REGION_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#  define KEL_AVX2_REGION_END _Pragma("GCC pop_options")
+#else
+#  define KEL_AVX2_REGION_BEGIN
+#  define KEL_AVX2_REGION_END
+#endif
+
 namespace kel {
 
 // a * b into out; false when the product does not fit in size_t.

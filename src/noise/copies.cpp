@@ -40,12 +40,7 @@ namespace noise {
 }  // namespace kel
 
 #if defined(KEL_NOISE_AVX2)
-#  if defined(__clang__)
-#    pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#  else
-#    pragma GCC push_options
-#    pragma GCC target("avx2")
-#  endif
+KEL_AVX2_REGION_BEGIN
 #  include "noise/gradient_avx2.h"
 namespace kel {
 namespace noise {
@@ -56,11 +51,7 @@ namespace noise {
 #  undef KEL_NOISE_LANES
 }  // namespace noise
 }  // namespace kel
-#  if defined(__clang__)
-#    pragma clang attribute pop
-#  else
-#    pragma GCC pop_options
-#  endif
+KEL_AVX2_REGION_END
 #endif
 
 namespace kel {
