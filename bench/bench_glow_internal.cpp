@@ -18,11 +18,11 @@
 #endif
 
 #include "../tests/glow_reference.h"
+#include "base/portable.h"
 #include "glow/glow.h"
 #include "glow/kernel.h"
 #include "glow/simd.h"
 #include "glow_scene.h"
-#include "kit/portable.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "base/maths.h"
 #include "glow/kernel.h"
-#include "kit/maths.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
+#include "base/portable.h"
 #include "bench_points.h"
-#include "kit/portable.h"
 #include "noise/lattice.h"
 
 #if defined(KEL_X86_64) && (defined(__GNUC__) || defined(__clang__))

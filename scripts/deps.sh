@@ -12,6 +12,8 @@ set -euo pipefail
 gallery=(
   cmake g++ make pkg-config
   libpng-dev libopenexr-dev libcli11-dev   # the kelrma preview tool
+  libjpeg-dev                              # the tool reads JPEG
+  libkissfft-dev                           # the fast (FFT) glow of the array library
   python3-imath                            # OpenEXR's CMake package looks for it
 )
 all=(
@@ -26,6 +28,7 @@ all=(
   libmpfr-dev                              # the maths functions' accuracy test
   python3-dev python3-numpy python3-pybind11 python3-pytest  # the Python module and its tests
   python3-imageio                          # the Python example writes its PNG with it
+  python3-dask python3-distributed         # kelrmashaders.dask and its cluster test
   emscripten nodejs                        # the web playground (web/, scripts/playground.sh), the wasm preset
   chromium                                 # the playground's browser tests (web/tests/)
   googletest                               # GoogleTest's sources, built for the other targets

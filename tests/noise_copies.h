@@ -12,7 +12,7 @@
 
 #include <KELRmaShaders.h>
 
-#include "kit/portable.h"
+#include "base/portable.h"
 #include "noise/copies.h"
 #include "noise/lattice.h"
 #include "noise_oracle.h"

@@ -23,7 +23,7 @@
 #include "glow/kernel.h"
 #include "glow/simd.h"
 #include "glow_reference.h"
-#include "kit/random.h"
+#include "base/random.h"
 
 // Huge allocations in the refusal tests must fail as a null pointer under the
 // address sanitizer too.

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "kit/constants.h"
-#include "kit/maths.h"
+#include "base/maths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "kit/maths.h"
+#include "base/maths.h"
 
 namespace {
 

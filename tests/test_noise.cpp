@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "kit/portable.h"
-#include "kit/random.h"
+#include "base/portable.h"
+#include "base/random.h"
 #include "noise/copies.h"
 #include "noise/lattice.h"
 #include "noise/noise.h"

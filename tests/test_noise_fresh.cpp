@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "kit/random.h"
+#include "base/random.h"
 #include "noise/noise.h"
 #include "noise_fresh.h"
 #include "noise_oracle.h"

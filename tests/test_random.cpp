@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "kit/random.h"
+#include "base/random.h"
 
 namespace {
 

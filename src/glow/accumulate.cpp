@@ -1,6 +1,6 @@
 #include "glow/accumulate.h"
 
-#include "kit/portable.h"
+#include "base/portable.h"
 
 namespace kel {
 namespace {

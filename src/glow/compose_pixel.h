@@ -3,7 +3,7 @@
 // the pixel callbacks and the processors without them.
 #pragma once
 
-#include "kit/portable.h"
+#include "base/portable.h"
 
 namespace kel {
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/maths.h"
+#include "base/portable.h"
 #include "glow/accumulate.h"
 #include "glow/buffer.h"
 #include "glow/compose.h"
 #include "glow/simd.h"
 #include "glow/watch.h"
-#include "kit/maths.h"
-#include "kit/portable.h"
 
 namespace kel {
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <new>
 
+#include "base/maths.h"
 #include "glow/buffer.h"
 #include "glow/ray_pattern.h"
 #include "glow/ring_colour.h"
 #include "kit/color.h"
-#include "kit/maths.h"
 
 namespace kel {
 namespace {

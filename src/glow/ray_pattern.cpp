@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/maths.h"
+#include "base/random.h"
 #include "kit/constants.h"
-#include "kit/maths.h"
-#include "kit/random.h"
 
 namespace kel {
 namespace {

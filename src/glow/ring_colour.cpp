@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "base/maths.h"
 #include "kit/color.h"
-#include "kit/maths.h"
 
 namespace kel {
 namespace {

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "base/portable.h"
 #include "glow/compose_pixel.h"
-#include "kit/portable.h"
 
 #if defined(KEL_X86_64)
 #  include <immintrin.h>

@@ -1,10 +1,10 @@
 // The shading math kit's exports and the module frame's: thin wrappers over
 // the internal helpers in this module's headers, which the other modules
 // inline directly. A not-a-number leaves as the canonical quiet NaN
-// (kit/boundary.h).
+// (base/canonical_nan.h).
 #include <KELRmaShaders.h>
 
-#include "kit/boundary.h"
+#include "base/canonical_nan.h"
 #include "kit/color.h"
 #include "kit/normalize.h"
 #include "kit/ramp.h"

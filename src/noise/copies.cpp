@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "kit/portable.h"
+#include "base/portable.h"
 #include "noise/fractal.h"
 #include "noise/gradient.h"
 #include "noise/lattice.h"

@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "kit/portable.h"
+#include "base/portable.h"
 
 namespace kel {
 namespace noise {

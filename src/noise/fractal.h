@@ -10,7 +10,7 @@
 #  include <emmintrin.h>
 #endif
 
-#include "kit/portable.h"
+#include "base/portable.h"
 #include "kit/shaping.h"
 #include "noise/copies.h"
 #include "noise/lattice.h"

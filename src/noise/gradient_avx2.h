@@ -15,7 +15,7 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "kit/portable.h"
+#include "base/portable.h"
 #include "noise/gradient.h"
 #include "noise/lattice.h"
 #include "noise/sse2.h"

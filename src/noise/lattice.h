@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kit/portable.h"
-#include "kit/random.h"
+#include "base/portable.h"
+#include "base/random.h"
 
 namespace kel {
 namespace noise {

@@ -4,7 +4,7 @@
 // for this processor (noise/copies.h).
 #pragma once
 
-#include "kit/portable.h"
+#include "base/portable.h"
 #include "noise/copies.h"
 #include "noise/fractal.h"
 #include "noise/lattice.h"

@@ -1,8 +1,8 @@
 // The solid textures' exports: thin wrappers over the internal textures. A
-// not-a-number leaves as the canonical quiet NaN (kit/boundary.h).
+// not-a-number leaves as the canonical quiet NaN (base/canonical_nan.h).
 #include <KELRmaShaders.h>
 
-#include "kit/boundary.h"
+#include "base/canonical_nan.h"
 #include "textures/chessboard.h"
 #include "textures/marble.h"
 #include "textures/rock.h"

@@ -1,4 +1,4 @@
-#include "kit/random.h"
+#include "base/random.h"
 
 namespace kel {
 namespace {

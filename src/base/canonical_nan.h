@@ -6,7 +6,7 @@
 
 #include <KELRmaShaders.h>
 
-#include "kit/portable.h"
+#include "base/portable.h"
 
 namespace kel {
 

@@ -6,7 +6,7 @@
 // fuse what must stay two roundings.
 #pragma once
 
-#include "kit/portable.h"
+#include "base/portable.h"
 
 namespace kel {
 namespace maths_detail {

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/maths_dd.h"
-#include "kit/maths_tables.h"
-#include "kit/portable.h"
+#include "base/maths_dd.h"
+#include "base/maths_tables.h"
+#include "base/portable.h"
 
 namespace kel {
 namespace maths_detail {

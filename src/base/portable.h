@@ -46,6 +46,21 @@
 #  define KEL_AVX2_REGION_END
 #endif
 
+// The same for AVX-512 with its F, BW, DQ and VL subsets.
+// clang-format off
+#if defined(__clang__)
+#  define KEL_AVX512_REGION_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512bw,avx512dq,avx512vl\"))), apply_to = function)")
+#  define KEL_AVX512_REGION_END _Pragma("clang attribute pop")
+#elif defined(__GNUC__)
+#  define KEL_AVX512_REGION_BEGIN \
+    _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw,avx512dq,avx512vl\")")
+#  define KEL_AVX512_REGION_END _Pragma("GCC pop_options")
+#else
+#  define KEL_AVX512_REGION_BEGIN
+#  define KEL_AVX512_REGION_END
+#endif
+// clang-format on
+
 namespace kel {
 
 // a * b into out; false when the product does not fit in size_t.
@@ -92,6 +107,29 @@ inline bool cpu_has_avx2() {
     if (r[0] < 7) return false;
     __cpuidex(r, 7, 0);
     return (r[1] & (1 << 5)) != 0;
+#else
+    return false;
+#endif
+}
+
+// Whether the processor and the operating system can run AVX-512 code with
+// the F, BW, DQ and VL subsets (the instructions and the saved ZMM and mask
+// state). Always false off x86-64.
+inline bool cpu_has_avx512() {
+#if defined(KEL_X86_64) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+#elif defined(KEL_X86_64) && defined(_MSC_VER)
+    int r[4];
+    __cpuid(r, 1);
+    const bool osxsave = (r[2] & (1 << 27)) != 0;
+    if (!osxsave || (_xgetbv(0) & 0xE6u) != 0xE6u) return false;
+    __cpuid(r, 0);
+    if (r[0] < 7) return false;
+    __cpuidex(r, 7, 0);
+    const int need = (1 << 16) | (1 << 17) | (1 << 30) | (1 << 31);  // F, DQ, BW, VL
+    return (r[1] & need) == need;
 #else
     return false;
 #endif
