@@ -10,6 +10,7 @@
 #   interrupt               SIGINT during a long glow: exit 130, no output
 #   interrupt-twice         a second SIGINT exits at once, without waiting for the poll
 #   alpha                   --alpha over: the glow's coverage becomes the alpha of transparent parts
+#   memory [sanitized]      a glow that cannot get its memory: exit 1, a message, no output
 set -uo pipefail
 tool=$1 imgcmp=$2 work=$3 mode=$4
 shift 4
@@ -199,6 +200,41 @@ alpha)
     "$tool" glow "$src" -o "$work/over-cb.exr" --threshold 0.9 --size 0.5 --alpha over --callbacks --quiet ||
         fail "glow --alpha over --callbacks"
     "$imgcmp" "$work/over.exr" "$work/over-cb.exr" || fail "--alpha over differs with --callbacks"
+    ;;
+
+memory)
+    # Address-space limits do not mix with a sanitizer's shadow memory.
+    if [ "${1:-}" = sanitized ]; then
+        echo "skipped: ulimit -v under a sanitizer"
+        exit 77
+    fi
+    # One malloc arena: threads that would each reserve their own make the
+    # process's address space depend on timing.
+    export MALLOC_ARENA_MAX=1
+    "$tool" scene -W 2048 -H 2048 --half -o "$work/big.exr" || fail "scene"
+    # The smallest address space (in KiB, to 4 MiB) in which a glow of kernel
+    # side 1 reads, filters and writes this image.
+    runs() { (ulimit -v "$1" && "$tool" glow "$work/big.exr" -o "$work/$2" "${@:3}" -q) 2>"$work/stderr"; }
+    lo=65536 hi=4194304
+    runs $hi small.png --size 0 || fail "no glow at all fits in 4 GiB: $(cat "$work/stderr")"
+    while [ $((hi - lo)) -gt 4096 ]; do
+        mid=$(((lo + hi) / 2))
+        if runs $mid small.png --size 0; then hi=$mid; else lo=$mid; fi
+    done
+    rm -f "$work/small.png"
+    # 40 MiB more than that, well short of the 100 MB that the two kernels of
+    # side 2049 take at size 1.
+    limit=$((hi + 40960))
+    runs $limit out.png --size 1
+    status=$?
+    echo "limit ${limit} KiB: status $status: $(cat "$work/stderr")"
+    [ $status -eq 1 ] || fail "exit status $status, not 1, when the glow gets no memory"
+    grep -q '^kelrma: error: .*not enough memory for the glow' "$work/stderr" ||
+        fail "no word of the memory: $(cat "$work/stderr")"
+    [ ! -e "$work/out.png" ] || fail "output written although the glow did not run"
+    [ -z "$(find "$work" -name '.*tmp*')" ] || fail "temporary file left"
+    # The same limit leaves room for a glow of kernel side 1.
+    runs $limit small.png --size 0 || fail "size 0 fails at ${limit} KiB: $(cat "$work/stderr")"
     ;;
 
 *)
