@@ -6,9 +6,15 @@
 // A texture's parameters arrive as one float array; the layouts below are
 // mirrored in js/textures.js. Integers (dimension, turbulence, direction) are
 // passed as floats holding whole numbers.
+//
+// Nothing from JavaScript is trusted: every array comes with its length in
+// floats, and a call whose sizes it cannot hold (counted in 64 bits: size_t
+// is 32 bits here) is refused before anything is written.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +45,25 @@ enum TextureId {
     kTurbulence,
     kTextureCount
 };
+
+// How many floats each texture's layout reads.
+constexpr int kParamCount[kTextureCount] = {25, 26, 12, 28, 27, 1, 1, 4, 4};
+
+// Return codes of the entry points.
+constexpr int kDone = 0;
+constexpr int kInterrupted = 1;
+constexpr int kBadArguments = -1;
+constexpr int kTooSmall = -2;  // the buffer cannot hold what the sizes ask for
+constexpr int kNoMemory = -3;  // the working memory could not be had
+
+// Whether an array said to hold `length` floats holds `needed`.
+bool holds(double length, std::uint64_t needed) {
+    return std::isfinite(length) && length >= 0 && static_cast<double>(needed) <= length;
+}
+
+std::uint64_t rgba_floats(int width, int height) {
+    return std::uint64_t(width) * std::uint64_t(height) * 4u;
+}
 
 Text3DRGB rgb(float const* p) { return {p[0], p[1], p[2]}; }
 int whole(float v) { return static_cast<int>(v); }
@@ -134,19 +159,36 @@ extern "C" void on_glow_progress(char const* const format, ...) {
     if (has) post_glow_progress(percent);
 }
 
-extern "C" int on_glow_interrupt() { return poll_glow_interrupt(); }
+// A glow that runs polls before its first column; one refused polls never.
+// The first poll answered non-zero: before a column (at most 2 * width) it
+// stopped the glow, after them it only skipped the closing report.
+int glow_polls = 0;
+int glow_stopped_at = 0;
+
+extern "C" int on_glow_interrupt() {
+    ++glow_polls;
+    int const stop = poll_glow_interrupt();
+    if (stop && glow_stopped_at == 0) glow_stopped_at = glow_polls;
+    return stop;
+}
 
 }  // namespace
 
 extern "C" {
 
-// Rows [first, first + count) of a texture view into out (RGBA floats).
-// Returns 0, or -1 for an unknown texture or a bad view.
-EMSCRIPTEN_KEEPALIVE int kw_render(int texture, float const* params, int width, int height,
-                                   double x0, double y0, double x1, double y1, float z, int sphere,
-                                   int first, int count, float* out) {
-    if (texture < 0 || texture >= kTextureCount || !params || !out) return -1;
-    if (width < 1 || height < 1 || first < 0 || count < 0 || first > height - count) return -1;
+// Rows [first, first + count) of a texture view into out (RGBA floats, room
+// for outLength of them), from params (paramCount floats). Returns 0, -1 for
+// an unknown texture, a bad view or too few parameters, -2 when out is too
+// small.
+EMSCRIPTEN_KEEPALIVE int kw_render(int texture, float const* params, int paramCount, int width,
+                                   int height, double x0, double y0, double x1, double y1, float z,
+                                   int sphere, int first, int count, float* out, double outLength) {
+    if (texture < 0 || texture >= kTextureCount || !params || !out) return kBadArguments;
+    if (paramCount < kParamCount[texture]) return kBadArguments;
+    if (width < 1 || height < 1 || first < 0 || count < 0 || first > height - count) {
+        return kBadArguments;
+    }
+    if (!holds(outLength, rgba_floats(width, count))) return kTooSmall;
     View view;
     view.width = width;
     view.height = height;
@@ -155,7 +197,7 @@ EMSCRIPTEN_KEEPALIVE int kw_render(int texture, float const* params, int width, 
     view.sphere = sphere != 0;
     ParamSampler const sampler(texture, params);
     kelrma_tool::view_rows(sampler, view, first, count, out);
-    return 0;
+    return kDone;
 }
 
 // What the tool takes "#rrggbb" to mean: the linear value of an 8-bit code.
@@ -163,24 +205,44 @@ EMSCRIPTEN_KEEPALIVE float kw_srgb_decode8(int code) {
     return kelrma_tool::srgb_decode8(static_cast<std::uint8_t>(code & 0xFF));
 }
 
-// The tool's synthetic HDR scene, width * height * 4 floats into out.
-EMSCRIPTEN_KEEPALIVE int kw_scene(int width, int height, float* out) {
-    if (width < 1 || height < 1 || !out) return -1;
+// The tool's synthetic HDR scene, width * height * 4 floats into out (room
+// for outLength). Returns 0, -1 for a bad size, -2 when out is too small, -3
+// when the scene's own image does not fit the heap beside it.
+EMSCRIPTEN_KEEPALIVE int kw_scene(int width, int height, float* out, double outLength) {
+    if (width < 1 || height < 1 || !out) return kBadArguments;
+    std::uint64_t const floats = rgba_floats(width, height);
+    if (!holds(outLength, floats)) return kTooSmall;
+    // The scene is drawn into an image of its own, and a failed allocation
+    // there would abort the module: make sure the heap has the room first.
+    std::size_t const bytes = static_cast<std::size_t>(floats) * sizeof(float);
+    void* room = std::malloc(bytes);
+    if (!room) return kNoMemory;
+    std::free(room);
     kelrma_tool::Image const image = kelrma_tool::make_scene(width, height);
-    std::memcpy(out, image.rgba.data(), image.rgba.size() * sizeof(float));
-    return 0;
+    std::memcpy(out, image.rgba.data(), bytes);
+    return kDone;
 }
 
-// The glow in place over an RGBA float array, as `kelrma glow` runs it: with
-// the progress and interrupt callbacks, which reach the worker's
-// Module.onGlowProgress and Module.pollGlowInterrupt.
-EMSCRIPTEN_KEEPALIVE int kw_glow(float* pixels, int width, int height, float threshold, float size,
-                                 float intensity, float hue, float saturation, int useHLS,
-                                 float ringIntensity, float ringWidth, float rayLength,
-                                 float rayRegularity) {
-    return Glow(static_cast<void*>(pixels), static_cast<void*>(pixels), width, height, threshold,
-                size, intensity, hue, saturation, useHLS, ringIntensity, ringWidth, rayLength,
-                rayRegularity, on_glow_progress, on_glow_interrupt, nullptr, nullptr);
+// The glow in place over an RGBA float array of `length` floats, as `kelrma
+// glow` runs it: with the progress and interrupt callbacks, which reach the
+// worker's Module.onGlowProgress and Module.pollGlowInterrupt. Returns 0, 1
+// when interrupted, -1 for a bad size, -2 when the array is too small, -3
+// when the glow refused the call (at the sizes the page allows: its working
+// memory could not be had; the pixels are unchanged).
+EMSCRIPTEN_KEEPALIVE int kw_glow(float* pixels, int width, int height, double length,
+                                 float threshold, float size, float intensity, float hue,
+                                 float saturation, int useHLS, float ringIntensity, float ringWidth,
+                                 float rayLength, float rayRegularity) {
+    if (width < 1 || height < 1 || !pixels) return kBadArguments;
+    if (!holds(length, rgba_floats(width, height))) return kTooSmall;
+    glow_polls = 0;
+    glow_stopped_at = 0;
+    Glow(static_cast<void*>(pixels), static_cast<void*>(pixels), width, height, threshold, size,
+         intensity, hue, saturation, useHLS, ringIntensity, ringWidth, rayLength, rayRegularity,
+         on_glow_progress, on_glow_interrupt, nullptr, nullptr);
+    if (glow_polls == 0) return kNoMemory;
+    bool const interrupted = glow_stopped_at != 0 && glow_stopped_at <= 2 * width;
+    return interrupted ? kInterrupted : kDone;
 }
 
 }  // extern "C"
