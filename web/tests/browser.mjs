@@ -127,8 +127,8 @@ function compare(label, page, file) {
 try {
   // -------------------------------------------------------------------------
   // Every texture, through the page's own command line.
+  const small = { width: 48, height: 40 };
   await section('textures', async () => {
-    const small = { width: 48, height: 40 };
     const cases = T.TEXTURES.map((t) => ({ t, sphere: false }))
       .concat(['chessboard', 'marble', 'fbm'].map((n) => ({ t: T.byName(n), sphere: true })));
     for (const { t, sphere } of cases) {
