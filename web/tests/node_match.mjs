@@ -72,6 +72,34 @@ for (const t of T.TEXTURES) {
   }
 }
 
+// Away from the defaults: every field of each layout reaches its call (other
+// dimensions, the turbulence switch, the axes, keys and tiles switched off).
+{
+  const variants = [
+    ['chessboard', { tiles: ['#ece6da', '#3b4352', '#8c5a3c'], rowOffset: '0.5',
+      filterWidth: '0.1', jointWidth: '0.3' }],
+    ['marble', { dimension: '2', turbulence: '0', octaves: '3.5', featureSize: '0.7' }],
+    ['rock', { dimension: '1', gain: '0.7', first: '#102030', second: '#f0e0d0' }],
+    ['veins', { direction: 'z', turbulence: '1', warp: '2.5', lacunarity: '2.3' }],
+    ['veins-alternate', { direction: 'y', dimension: '2' }],
+    ['fbm', { dimension: '2', octaves: '2.5', gain: '0.6' }],
+    ['turbulence', { dimension: '1', lacunarity: '3' }],
+    ['gnoise', { dimension: '2' }],
+    ['vnoise', { dimension: '1' }],
+  ];
+  for (const [name, params] of variants) {
+    const m = await instance();
+    const t = T.byName(name);
+    const state = { ...T.defaultState(t), width: 40, height: 24 };
+    Object.assign(state.params, params);
+    if (state.params.ramp) state.params.ramp[2].on = false;
+    if (state.params.veins) state.params.veins[1].on = false;
+    const file = path.join(work, `${name}-variant.exr`);
+    runTool(state, file);
+    check(`${name} with ${Object.keys(params).join(', ')} changed`, render(m, state), file);
+  }
+}
+
 // The glow of the synthetic scene, at the tool's defaults.
 {
   const m = await instance();
