@@ -150,6 +150,9 @@ public:
                          "composited over the image, so transparent parts stay transparent")
             ->capture_default_str()
             ->check(CLI::IsMember({"library", "over"}));
+        app_->add_option("--layer", layer_,
+                         "the layer of an EXR to glow: its channels LAYER.R, LAYER.G, LAYER.B "
+                         "(LAYER.A), or the part named LAYER (default: R, G, B without a prefix)");
         app_->add_flag("-q,--quiet", quiet_, "no progress report");
         app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
     }
@@ -158,7 +161,9 @@ public:
 
     void run() override {
         check_output_path(output_);
-        Image source = read_image(input_);
+        ReadOptions read_options;
+        read_options.layer = layer_;
+        Image source = read_image(input_, read_options);
         std::vector<float> alpha;
         if (alpha_ == "over") alpha = swap_in_probe_alpha(source);
 
@@ -200,7 +205,7 @@ public:
 
 private:
     CLI::App* app_ = nullptr;
-    std::string input_, output_;
+    std::string input_, output_, layer_;
     float threshold_ = 1.0f;
     float size_ = 0.2f;
     float intensity_ = 0.2f;
