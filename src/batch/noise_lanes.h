@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/portable.h"
 #include "noise/fractal.h"
@@ -41,6 +42,13 @@
 namespace kel {
 namespace batch {
 
+// Lambdas of the hot paths are inlined like the functions around them.
+#if defined(__GNUC__) || defined(__clang__)
+#  define KEL_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#  define KEL_LAMBDA_INLINE
+#endif
+
 // The permutation as 32-bit words, twice over, so that a cell's entry and the
 // next three are read at (cell & 255) + k without a second mask.
 struct alignas(64) Permutation32 {
@@ -50,9 +58,7 @@ Permutation32 const& permutation32();
 
 // Component c of the hashed gradient h, as doubles: the rows of
 // hashed_gradients are four doubles (x, y, z, pad).
-KEL_ALWAYS_INLINE double const* gradient_base(int c) {
-    return &noise::hashed_gradients[0].x + c;
-}
+KEL_ALWAYS_INLINE double const* gradient_base(int c) { return &noise::hashed_gradients[0].x + c; }
 
 // ---------------------------------------------------------------------------
 namespace lanes_scalar {
@@ -272,8 +278,8 @@ KEL_ALWAYS_INLINE D gather(double const* base, I i) {
 
 // pmax(r, 0) is r < 0 ? 0 : r and pmin(l, 1) is 1 < l ? 1 : l: clamp's order.
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
-    const v128_t c = wasm_f32x4_pmin(wasm_f32x4_pmax(r.v, wasm_f32x4_splat(0.0f)),
-                                     wasm_f32x4_splat(1.0f));
+    const v128_t c =
+        wasm_f32x4_pmin(wasm_f32x4_pmax(r.v, wasm_f32x4_splat(0.0f)), wasm_f32x4_splat(1.0f));
     return F{wasm_v128_andnot(c, wasm_f32x4_ne(r.v, r.v))};
 }
 
@@ -348,12 +354,7 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
 KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
     return I{_mm_i32gather_epi32(reinterpret_cast<int const*>(base), i.v, 4)};
 }
-// The masked form is the same instruction; the plain intrinsic starts from
-// an undefined register, which GCC 12 reports as maybe uninitialised.
-KEL_ALWAYS_INLINE D gather(double const* base, I i) {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return D{_mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, i.v, all, 8)};
-}
+KEL_ALWAYS_INLINE D gather(double const* base, I i) { return D{_mm256_i32gather_pd(base, i.v, 8)}; }
 
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
     const __m128 c = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), r.v));
@@ -402,11 +403,8 @@ KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{_mm256_add_epi32(a.v, b.v)}; 
 KEL_ALWAYS_INLINE I low8(I a) { return I{_mm256_and_si256(a.v, _mm256_set1_epi32(0xFF))}; }
 KEL_ALWAYS_INLINE I shl2(I a) { return I{_mm256_slli_epi32(a.v, 2)}; }
 KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{static_cast<__mmask8>(a.v & b.v)}; }
-// The zero-masked forms with every lane selected are the plain instructions;
-// the plain intrinsics start from an undefined register, which GCC 12 reports
-// as maybe uninitialised.
-KEL_ALWAYS_INLINE D widen(F a) { return D{_mm512_maskz_cvtps_pd(0xFF, a.v)}; }
-KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm512_maskz_cvtpd_ps(0xFF, a.v)}; }
+KEL_ALWAYS_INLINE D widen(F a) { return D{_mm512_cvtps_pd(a.v)}; }
+KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm512_cvtpd_ps(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return widen(narrow(a)); }
 KEL_ALWAYS_INLINE D abs(D a) { return D{_mm512_abs_pd(a.v)}; }
 KEL_ALWAYS_INLINE M finite(F a) {
@@ -426,9 +424,7 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
 KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
     return I{_mm256_i32gather_epi32(reinterpret_cast<int const*>(base), i.v, 4)};
 }
-KEL_ALWAYS_INLINE D gather(double const* base, I i) {
-    return D{_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, i.v, base, 8)};
-}
+KEL_ALWAYS_INLINE D gather(double const* base, I i) { return D{_mm512_i32gather_pd(i.v, base, 8)}; }
 
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
     const __m256 c = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), r.v));
