@@ -51,15 +51,15 @@
 // arrays stay in registers (at -O2 the compiler keeps such loops, and the
 // arrays in memory). Defined in every set, so that it is compiled for the
 // set's instruction set like the lambdas it calls.
-#define KEL_BATCH_UNROLLED                                                      \
-    template <class Fn, int... K>                                               \
-    KEL_ALWAYS_INLINE void unrolled(Fn&& f, std::integer_sequence<int, K...>) { \
-        (f(K), ...);                                                            \
-    }                                                                           \
-    template <int N, class Fn>                                                  \
-    KEL_ALWAYS_INLINE void unrolled(Fn&& f) {                                   \
-        unrolled(f, std::make_integer_sequence<int, N>{});                      \
-    }
+#define KEL_BATCH_UNROLLED                                                    \
+  template <class Fn, int... K>                                               \
+  KEL_ALWAYS_INLINE void unrolled(Fn&& f, std::integer_sequence<int, K...>) { \
+    (f(K), ...);                                                              \
+  }                                                                           \
+  template <int N, class Fn>                                                  \
+  KEL_ALWAYS_INLINE void unrolled(Fn&& f) {                                   \
+    unrolled(f, std::make_integer_sequence<int, N>{});                        \
+  }
 
 namespace kel {
 namespace batch {
@@ -114,6 +114,10 @@ KEL_ALWAYS_INLINE D widen(F a) { return D{a.v}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{static_cast<float>(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return D{static_cast<float>(a.v)}; }
 KEL_ALWAYS_INLINE D abs(D a) { return D{std::fabs(a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so a fused multiply-add, where the set has
+// one, gives the same bits in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return a * b + c; }
 KEL_ALWAYS_INLINE M finite(F a) { return M{noise::finite_coordinate(a.v)}; }
 KEL_ALWAYS_INLINE F select(M m, F yes, F no) { return m.v ? yes : no; }
 KEL_ALWAYS_INLINE D select(M m, D yes, D no) { return m.v ? yes : no; }
@@ -199,6 +203,10 @@ KEL_ALWAYS_INLINE D widen(F a) { return D{_mm_cvtps_pd(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm_cvtpd_ps(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return D{_mm_cvtps_pd(_mm_cvtpd_ps(a.v))}; }
 KEL_ALWAYS_INLINE D abs(D a) { return D{_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so a fused multiply-add, where the set has
+// one, gives the same bits in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return a * b + c; }
 KEL_ALWAYS_INLINE M finite(F a) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
     return M{_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))};
@@ -306,6 +314,10 @@ KEL_ALWAYS_INLINE D rounded(D a) {
     return D{wasm_f64x2_promote_low_f32x4(wasm_f32x4_demote_f64x2_zero(a.v))};
 }
 KEL_ALWAYS_INLINE D abs(D a) { return D{wasm_f64x2_abs(a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so a fused multiply-add, where the set has
+// one, gives the same bits in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return a * b + c; }
 KEL_ALWAYS_INLINE M finite(F a) {
     return M{wasm_f32x4_le(wasm_f32x4_abs(a.v), wasm_f32x4_splat(FLT_MAX))};
 }
@@ -407,6 +419,10 @@ KEL_ALWAYS_INLINE D widen(F a) { return D{_mm256_cvtps_pd(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm256_cvtpd_ps(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return D{_mm256_cvtps_pd(_mm256_cvtpd_ps(a.v))}; }
 KEL_ALWAYS_INLINE D abs(D a) { return D{_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so a fused multiply-add, where the set has
+// one, gives the same bits in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return a * b + c; }
 KEL_ALWAYS_INLINE M finite(F a) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
     return M{_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))};
@@ -447,14 +463,13 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     double const* p[4];
-    unrolled<4>([&](int q) KEL_LAMBDA_INLINE {
-        p[q] = reinterpret_cast<double const*>(base + offset[q]);
-    });
+    unrolled<4>(
+        [&](int q) KEL_LAMBDA_INLINE { p[q] = reinterpret_cast<double const*>(base + offset[q]); });
     if constexpr (Dimension == 1) {
-        const __m256d x02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[0])),
-                                                 _mm_load_pd(p[2]), 1);
-        const __m256d x13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[1])),
-                                                 _mm_load_pd(p[3]), 1);
+        const __m256d x02 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[0])), _mm_load_pd(p[2]), 1);
+        const __m256d x13 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[1])), _mm_load_pd(p[3]), 1);
         g[0] = D{_mm256_unpacklo_pd(x02, x13)};
         g[1] = D{_mm256_unpackhi_pd(x02, x13)};
         return;
@@ -525,6 +540,10 @@ KEL_ALWAYS_INLINE D widen(F a) { return D{_mm512_cvtps_pd(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm512_cvtpd_ps(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return widen(narrow(a)); }
 KEL_ALWAYS_INLINE D abs(D a) { return D{_mm512_abs_pd(a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so the fused multiply-add gives the same bits
+// in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return D{_mm512_fmadd_pd(a.v, b.v, c.v)}; }
 KEL_ALWAYS_INLINE M finite(F a) {
     const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v);
     return M{_mm256_cmp_ps_mask(magnitude, _mm256_set1_ps(FLT_MAX), _CMP_LE_OQ)};
