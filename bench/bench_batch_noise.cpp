@@ -109,42 +109,40 @@ int main(int argc, char** argv) {
                        loop(points, [](Point const& q) { return GNoise(3, q.x, q.y, q.z); }),
                        {},
                        {}});
-    rows.push_back(Row{"Fbm 3D, 8 octaves",
-                       [](kelrma::Points const& p, float* o) {
-                           kelrma::fbm(kelrma::Fractal{3, 8.0f, 2.0f, 0.5f}, p, o);
-                       },
-                       loop(points,
-                            [](Point const& q) { return Fbm(3, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f); }),
-                       {},
-                       {}});
-    rows.push_back(Row{"Turbulence 3D, 8",
-                       [](kelrma::Points const& p, float* o) {
-                           kelrma::turbulence(kelrma::Fractal{3, 8.0f, 2.0f, 0.5f}, p, o);
-                       },
-                       loop(points,
-                            [](Point const& q) {
-                                return Turbulence(3, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f);
-                            }),
-                       {},
-                       {}});
-    rows.push_back(Row{"Fbm 2D, 8 octaves",
-                       [](kelrma::Points const& p, float* o) {
-                           kelrma::fbm(kelrma::Fractal{2, 8.0f, 2.0f, 0.5f}, p, o);
-                       },
-                       loop(points,
-                            [](Point const& q) { return Fbm(2, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f); }),
-                       {},
-                       {}});
+    rows.push_back(
+        Row{"Fbm 3D, 8 octaves",
+            [](kelrma::Points const& p, float* o) {
+                kelrma::fbm(kelrma::Fractal{3, 8.0f, 2.0f, 0.5f}, p, o);
+            },
+            loop(points, [](Point const& q) { return Fbm(3, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f); }),
+            {},
+            {}});
+    rows.push_back(Row{
+        "Turbulence 3D, 8",
+        [](kelrma::Points const& p, float* o) {
+            kelrma::turbulence(kelrma::Fractal{3, 8.0f, 2.0f, 0.5f}, p, o);
+        },
+        loop(points, [](Point const& q) { return Turbulence(3, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f); }),
+        {},
+        {}});
+    rows.push_back(
+        Row{"Fbm 2D, 8 octaves",
+            [](kelrma::Points const& p, float* o) {
+                kelrma::fbm(kelrma::Fractal{2, 8.0f, 2.0f, 0.5f}, p, o);
+            },
+            loop(points, [](Point const& q) { return Fbm(2, q.x, q.y, q.z, 8.0f, 2.0f, 0.5f); }),
+            {},
+            {}});
     rows.push_back(Row{"VNoise 3D",
                        [](kelrma::Points const& p, float* o) { kelrma::vnoise(3, p, o); },
                        loop(points, [](Point const& q) { return VNoise(3, q.x, q.y, q.z); }),
                        {},
                        {}});
 #if defined(KELRMA_BENCH_STB_PERLIN)
-    rows[0].stb = loop(points, [](Point const& q) { return stb_perlin_noise3(q.x, q.y, q.z, 0, 0, 0); });
-    rows[1].stb = loop(points, [](Point const& q) {
-        return stb_perlin_fbm_noise3(q.x, q.y, q.z, 2.0f, 0.5f, 8);
-    });
+    rows[0].stb =
+        loop(points, [](Point const& q) { return stb_perlin_noise3(q.x, q.y, q.z, 0, 0, 0); });
+    rows[1].stb = loop(
+        points, [](Point const& q) { return stb_perlin_fbm_noise3(q.x, q.y, q.z, 2.0f, 0.5f, 8); });
     rows[2].stb = loop(points, [](Point const& q) {
         return stb_perlin_turbulence_noise3(q.x, q.y, q.z, 2.0f, 0.5f, 8);
     });
@@ -165,12 +163,10 @@ int main(int argc, char** argv) {
     rows[0].libnoise = loop(points, [](Point const& q) {
         return static_cast<float>(noise::GradientCoherentNoise3D(q.x, q.y, q.z));
     });
-    rows[1].libnoise = loop(points, [](Point const& q) {
-        return static_cast<float>(perlin.GetValue(q.x, q.y, q.z));
-    });
-    rows[2].libnoise = loop(points, [](Point const& q) {
-        return static_cast<float>(billow.GetValue(q.x, q.y, q.z));
-    });
+    rows[1].libnoise = loop(
+        points, [](Point const& q) { return static_cast<float>(perlin.GetValue(q.x, q.y, q.z)); });
+    rows[2].libnoise = loop(
+        points, [](Point const& q) { return static_cast<float>(billow.GetValue(q.x, q.y, q.z)); });
 #endif
 
     kel::batch::BatchNoiseCopy const& picked = kel::batch::noise_copy();
