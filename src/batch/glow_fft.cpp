@@ -107,7 +107,7 @@ struct Shape {
 };
 
 struct Plans {
-    Plans(Shape const& s)
+    explicit Plans(Shape const& s)
         : rowHalf(s.pw / 2, false),
           rowInverse(s.pw, true),
           column(s.ph, false),
