@@ -1,5 +1,6 @@
 // `kelrma texture NAME -o FILE`: one subcommand per texture, each with the
 // export's parameters and the shared image options.
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "errors.h"
 #include "image_io.h"
 #include "options.h"
+#include "progress.h"
 #include "render.h"
 #include "texture.h"
 
@@ -77,6 +79,7 @@ public:
 
 private:
     static void run(Entry& e) {
+        auto const start = std::chrono::steady_clock::now();
         check_output_path(e.output);
         check_requested_size(e.width, e.height);
         RenderSettings settings;
@@ -96,6 +99,7 @@ private:
         WriteOptions options;
         options.exr_pixels = e.half ? ExrPixels::Half : ExrPixels::Float;
         write_image(image, e.output, options);
+        report_written(e.output, image.width, image.height, seconds_since(start), e.quiet);
     }
 
     CLI::App* app_ = nullptr;

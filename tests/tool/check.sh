@@ -10,6 +10,7 @@
 #   interrupt               SIGINT during a long glow: exit 130, no output
 #   interrupt-twice         a second SIGINT exits at once, without waiting for the poll
 #   alpha                   --alpha over: the glow's coverage becomes the alpha of transparent parts
+#   report                  the "wrote" line of every command, the glow's times on its progress lines
 #   exr-channels FIXTURES   EXRs without plain R, G, B: layers, parts, chroma, deep data
 #   memory [sanitized]      a glow that cannot get its memory: exit 1, a message, no output
 set -uo pipefail
@@ -201,6 +202,30 @@ alpha)
     "$tool" glow "$src" -o "$work/over-cb.exr" --threshold 0.9 --size 0.5 --alpha over --callbacks --quiet ||
         fail "glow --alpha over --callbacks"
     "$imgcmp" "$work/over.exr" "$work/over-cb.exr" || fail "--alpha over differs with --callbacks"
+    ;;
+
+report)
+    # Each command ends with one line on its image, and -q silences it.
+    for c in "scene -W 64 -H 40|64 × 40" "texture marble -W 30 -H 20|30 × 20" "glow $data/lights.png|64 × 40"; do
+        cmd=${c%|*} size=${c#*|}
+        read -r -a argv <<<"$cmd"
+        "$tool" "${argv[@]}" -o "$work/out.png" 2>"$work/stderr" || fail "$cmd: $(cat "$work/stderr")"
+        grep -qxE "wrote $work/out.png \($size, [0-9]+\.[0-9] s\)" "$work/stderr" ||
+            fail "$cmd: no line 'wrote $work/out.png ($size, T s)': $(cat "$work/stderr")"
+        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$cmd: more than the one line: $(cat "$work/stderr")"
+        "$tool" "${argv[@]}" -o "$work/out.png" -q 2>"$work/stderr" || fail "$cmd -q"
+        [ ! -s "$work/stderr" ] || fail "$cmd -q is not quiet: $(cat "$work/stderr")"
+    done
+    # A glow of a second or more: its progress lines (stderr is not a
+    # terminal) carry the time spent and, once under way, the time left.
+    "$tool" scene -q -W 1400 -H 900 --half -o "$work/scene.exr" || fail "scene"
+    "$tool" glow "$work/scene.exr" -o "$work/glow.exr" --size 0.5 --threshold 0.5 2>"$work/stderr" ||
+        fail "glow: $(cat "$work/stderr")"
+    cat "$work/stderr"
+    grep -qE '^glow: +[0-9.]+%  \([0-9]+ s, about [0-9]+ s left\)$' "$work/stderr" ||
+        fail "no progress line with the time left"
+    grep -qxE 'glow: 100\.0%  \([0-9]+ s\)' "$work/stderr" || fail "no closing line with the time spent"
+    tail -n 1 "$work/stderr" | grep -q '^wrote ' || fail "the last line is not the 'wrote' line"
     ;;
 
 exr-channels)
