@@ -11,6 +11,7 @@
 #   interrupt-twice         a second SIGINT exits at once, without waiting for the poll
 #   alpha                   --alpha over: the glow's coverage becomes the alpha of transparent parts
 #   report                  the "wrote" line of every command, the glow's times on its progress lines
+#   texture-help            kelrma texture --help lists every option all textures share
 #   exr-channels FIXTURES   EXRs without plain R, G, B: layers, parts, chroma, deep data
 #   memory [sanitized]      a glow that cannot get its memory: exit 1, a message, no output
 set -uo pipefail
@@ -226,6 +227,24 @@ report)
         fail "no progress line with the time left"
     grep -qxE 'glow: 100\.0%  \([0-9]+ s\)' "$work/stderr" || fail "no closing line with the time spent"
     tail -n 1 "$work/stderr" | grep -q '^wrote ' || fail "the last line is not the 'wrote' line"
+    ;;
+
+texture-help)
+    names=$("$tool" texture --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF {print $1}')
+    [ -n "$names" ] || fail "no textures listed"
+    options() { grep -oE '^  (-[a-zA-Z],)?--[a-z-]+' | sed 's/^ *//' | grep -v -- '--help' | sort -u; }
+    shared=
+    first=1
+    for name in $names; do
+        mine=$("$tool" texture "$name" --help | options)
+        if [ $first = 1 ]; then shared=$mine; first=0; else shared=$(comm -12 <(echo "$shared") <(echo "$mine")); fi
+    done
+    echo "shared: $(echo $shared)"
+    [ "$(echo "$shared" | wc -l)" -ge 8 ] || fail "too few shared options found: $shared"
+    listed=$("$tool" texture --help | options)
+    for option in $shared; do
+        grep -qxF -- "$option" <<<"$listed" || fail "kelrma texture --help does not list $option"
+    done
     ;;
 
 exr-channels)
