@@ -141,8 +141,9 @@ void composite_alpha_over(Image& glowed, std::vector<float> const& alpha) {
 class GlowCommand : public Command {
 public:
     explicit GlowCommand(CLI::App& parent) {
-        app_ = parent.add_subcommand("glow", "glow the bright parts of an image (PNG or EXR)");
-        app_->add_option("INPUT", input_, "image to read (.png or .exr)")->required();
+        app_ =
+            parent.add_subcommand("glow", "glow the bright parts of an image (PNG, EXR or JPEG)");
+        app_->add_option("INPUT", input_, "image to read (.png, .exr, .jpg or .jpeg)")->required();
         app_->add_option("-o,--output", output_, "image to write (.png or .exr)")->required();
         add_float(*app_, "-t,--threshold", threshold_,
                   "a pixel glows when its red, green or blue reaches this", -1e30, 1e30);

@@ -12,6 +12,7 @@
 #   alpha                   --alpha over: the glow's coverage becomes the alpha of transparent parts
 #   report                  the "wrote" line of every command, the glow's times on its progress lines
 #   texture-help            kelrma texture --help lists every option all textures share
+#   jpeg FIXTURES           JPEG input: colour and grey as libjpeg decodes them; bad files refused
 #   exr-channels FIXTURES   EXRs without plain R, G, B: layers, parts, chroma, deep data
 #   memory [sanitized]      a glow that cannot get its memory: exit 1, a message, no output
 set -uo pipefail
@@ -245,6 +246,46 @@ texture-help)
     for option in $shared; do
         grep -qxF -- "$option" <<<"$listed" || fail "kelrma texture --help does not list $option"
     done
+    ;;
+
+jpeg)
+    "$1" "$work" || fail "making the fixtures"
+    # Intensity 0 passes the decoded colours through; 8-bit sRGB codes come
+    # back as the same codes.
+    for name in photo grey; do
+        "$tool" glow "$work/$name.jpg" -o "$work/$name.png" --intensity 0 --threshold 2 -q 2>"$work/stderr" ||
+            fail "$name.jpg: $(cat "$work/stderr")"
+        "$imgcmp" "$work/$name-decoded.png" "$work/$name.png" || fail "$name.jpg does not read as libjpeg decodes it"
+    done
+    # And it glows: the red patch is bright enough at a low threshold.
+    "$tool" glow "$work/photo.jpg" -o "$work/glow.png" --threshold 0.9 --size 0.3 -q || fail "glow of photo.jpg"
+    "$imgcmp" "$work/photo-decoded.png" "$work/glow.png" 2>/dev/null && fail "the glow changed nothing"
+    head -c 400 "$work/photo.jpg" >"$work/truncated.jpg"
+    : >"$work/empty.jpeg"
+    cp "$data/lights.png" "$work/png-named.jpg"
+    # Each case: the status, the command, a text the one error line must hold.
+    cases=(
+        "1|glow $work/cmyk.jpg|CMYK"
+        "1|glow $work/truncated.jpg|corrupt or truncated JPEG file"
+        "1|glow $work/empty.jpeg|corrupt or truncated JPEG file"
+        "1|glow $work/png-named.jpg|corrupt or truncated JPEG file"
+        "2|glow $work/photo.jpg --layer diffuse|--layer applies to OpenEXR input only"
+    )
+    for c in "${cases[@]}"; do
+        IFS='|' read -r want cmd text <<<"$c"
+        read -r -a argv <<<"$cmd"
+        "$tool" "${argv[@]}" -o "$work/out.png" -q 2>"$work/stderr"
+        status=$?
+        echo "$cmd -> $status: $(cat "$work/stderr")"
+        [ $status -eq "$want" ] || fail "exit status $status, not $want, for: $cmd"
+        grep -qF -- "$text" "$work/stderr" || fail "the error does not say \"$text\" for: $cmd"
+        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "not one error line for: $cmd"
+        [ ! -e "$work/out.png" ] || fail "output written for: $cmd"
+    done
+    "$tool" glow "$work/photo.jpg" -o "$work/out.jpg" -q 2>"$work/stderr"
+    [ $? -eq 2 ] || fail "writing a JPEG is not refused as a bad command line"
+    grep -qF "does not write it" "$work/stderr" || fail "no word of JPEG output: $(cat "$work/stderr")"
+    [ ! -e "$work/out.jpg" ] || fail "a JPEG was written"
     ;;
 
 exr-channels)
