@@ -21,7 +21,7 @@
 #include "glow/filter.h"
 #include "glow/glow.h"
 #include "glow/kernel.h"
-#include "glow/simd.h"
+#include "glow_copies.h"
 #include "glow_reference.h"
 #include "base/random.h"
 
@@ -191,17 +191,15 @@ int literal(void* s, void* d, int w, int h, float const* gk, float const* rk, in
     return 0;
 }
 
-TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
-    std::vector<char const*> targets;
-    char const* const original = kel::instruction_set();
-    for (char const* t : {"scalar", "sse2", "avx2"})
-        if (kel::select_instruction_set(t)) targets.push_back(t);
+class GlowFilterCopy : public testing::TestWithParam<char const*> {};
+
+TEST_P(GlowFilterCopy, FastEqualsLiteralBitForBit) {
+    char const* const target = GetParam();
+    KEL_FORCE_GLOW_COPY(target);
     std::mt19937 g(1234);
     std::uniform_int_distribution<int> side(1, 140), half(0, 40);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    int cases = 0;
-    for (char const* target : targets) {
-        ASSERT_TRUE(kel::select_instruction_set(target));
+    {
         for (int t = 0; t < 60; ++t) {
             const int w = side(g) + (t % 5 == 0 ? 100 : 0), h = side(g);
             const int n = 2 * (t % 7 == 0 ? half(g) + 40 : half(g) % 12) + 1;  // some wider than the image
@@ -235,7 +233,6 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             ASSERT_TRUE(same_bits(fast.dst, slow.dst))
                 << target << " case " << t << ": " << w << "x" << h << " n " << n << " thr " << thr;
             ASSERT_EQ(fast.events, slow.events) << target << " case " << t;
-            ++cases;
         }
         // Enough kernel work for the watched forms to scatter their columns
         // in several runs, stopped in the accumulation and after it.
@@ -270,9 +267,10 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             ASSERT_EQ(fast.events, slow.events) << target << " full run buffer";
         }
     }
-    ASSERT_TRUE(kel::select_instruction_set(original));
-    EXPECT_EQ(cases, 60 * static_cast<int>(targets.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCopy, GlowFilterCopy, testing::ValuesIn(glow_copies::kNames),
+                         glow_copies::test_name);
 
 TEST(GlowFilterOracle, GlowEqualsBuiltKernelsAndLiteralFilter) {
     std::mt19937 g(99);

@@ -77,9 +77,8 @@ KELRMA_BATCH_API int glow_kernel_reach(GlowKernel const* kernel);
 // be glowed in place (destination == source, same row length).
 // A region of no pixels is done at once.
 KELRMA_BATCH_API GlowStatus glow_region(GlowKernel const* kernel, float const* source,
-                                        Rect available, std::size_t sourceRowPixels,
-                                        Rect region, float* destination,
-                                        std::size_t destinationRowPixels,
+                                        Rect available, std::size_t sourceRowPixels, Rect region,
+                                        float* destination, std::size_t destinationRowPixels,
                                         GlowWatch const* watch);
 
 }  // namespace kelrma

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "glow/buffer.h"
-#include "glow/simd.h"
+#include "glow/copies.h"
 #include "glow/watch.h"
 
 namespace kel {

@@ -8,7 +8,7 @@
 #include "glow/accumulate.h"
 #include "glow/buffer.h"
 #include "glow/compose.h"
-#include "glow/simd.h"
+#include "glow/copies.h"
 #include "glow/watch.h"
 
 namespace kel {
