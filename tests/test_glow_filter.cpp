@@ -285,7 +285,7 @@ TEST(GlowFilterOracle, GlowEqualsBuiltKernelsAndLiteralFilter) {
         const auto src = random_image(g, w, h, 0.03f, 1.0f);
         const int n = kel::glow_kernel_size(w, h, size);
         std::vector<float> gk(3 * n * n), rk(3 * n * n);
-        ASSERT_EQ(kel::compute_glow_kernels(gk.data(), rk.data(), n, hue, sat, hls, ringW, rayL, rayR), 0);
+        ASSERT_TRUE(kel::compute_glow_kernels(gk.data(), rk.data(), n, hue, sat, hls, ringW, rayL, rayR));
         const Outcome expected = run_filter(literal, src, w, h, gk, rk, n, thr, intensity, hls, ringI,
                                         false, nullptr);
 

@@ -392,13 +392,13 @@ TEST(SampleGlowProfile, StaysInsideTheTable) {
 struct Kernels {
     int n;
     std::vector<float> glow, ring;
-    int result;
+    bool built;
 };
 
 Kernels build(int n, float hue, float saturation, int useHLS, float ringWidth, float rayLength,
               float rayRegularity) {
-    Kernels k{n, std::vector<float>(3 * n * n, -1.0f), std::vector<float>(3 * n * n, -1.0f), 0};
-    k.result = kel::compute_glow_kernels(k.glow.data(), k.ring.data(), n, hue, saturation, useHLS,
+    Kernels k{n, std::vector<float>(3 * n * n, -1.0f), std::vector<float>(3 * n * n, -1.0f), false};
+    k.built = kel::compute_glow_kernels(k.glow.data(), k.ring.data(), n, hue, saturation, useHLS,
                                          ringWidth, rayLength, rayRegularity);
     return k;
 }
@@ -423,7 +423,7 @@ TEST(GlowKernels, ChannelSums) {
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << " hue " << c.hue);
         const Kernels k = build(c.n, c.hue, c.sat, c.hls, c.ringWidth, c.rayLength, c.reg);
-        ASSERT_EQ(k.result, 0);
+        ASSERT_TRUE(k.built);
         for (int ch = 0; ch < 3; ++ch) {
             double gs = 0, rs = 0;
             for (int cell = 0; cell < c.n * c.n; ++cell) {
@@ -484,8 +484,8 @@ TEST(GlowKernels, HsvHueWrapsLikeHls) {
 
 TEST(GlowKernels, RefusesMissingKernels) {
     std::vector<float> k(3 * 9, 5.0f);
-    EXPECT_EQ(kel::compute_glow_kernels(nullptr, k.data(), 3, 0, 0, 0, 0, 0, 0), -1);
-    EXPECT_EQ(kel::compute_glow_kernels(k.data(), nullptr, 3, 0, 0, 0, 0, 0, 0), -1);
+    EXPECT_FALSE(kel::compute_glow_kernels(nullptr, k.data(), 3, 0, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(kel::compute_glow_kernels(k.data(), nullptr, 3, 0, 0, 0, 0, 0, 0));
     for (float v : k) EXPECT_EQ(v, 5.0f);
 }
 

@@ -43,7 +43,8 @@ private:
 
 }  // namespace
 
-bool SourceTable::build(float const* src, std::size_t width, std::size_t height, float threshold) {
+bool SourceTable::build(float const* src, std::size_t rowPixels, std::size_t width,
+                        std::size_t height, float threshold) {
     const std::size_t words = (width + 63) / 64;
     Block<std::uint64_t> bits = obtain<std::uint64_t>(words * height);
     start_ = obtain<std::size_t>(width + 1, true);
@@ -51,7 +52,7 @@ bool SourceTable::build(float const* src, std::size_t width, std::size_t height,
     Block<std::size_t> next = obtain<std::size_t>(width);
     if (!bits || !start_ || !windows_ || !next) return false;
     for (std::size_t y = 0; y < height; ++y)
-        mark_sources(src + 4 * y * width, width, threshold, bits.get() + y * words);
+        mark_sources(src + 4 * y * rowPixels, width, threshold, bits.get() + y * words);
     // Counted per column, then placed: each column's rows come out ascending.
     for (std::size_t i = 0; i < words * height; ++i) {
         const std::size_t x0 = 64 * (i % words);
@@ -141,7 +142,7 @@ void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const&
     const int yEnd = last >= shape.height ? shape.height - 1 : static_cast<int>(last);
     const std::size_t rowFloats = 3 * static_cast<std::size_t>(shape.width);
     for (int Y = yStart; Y <= yEnd; ++Y)
-        scatter_row(acc + static_cast<std::size_t>(Y) * rowFloats, Y, x0, x1, shape.width,
+        scatter_row(acc + static_cast<std::size_t>(Y) * rowFloats, Y, x0, x1, {0, shape.width},
                     shape.kernel, shape.n, sources.rows, windows);
 }
 

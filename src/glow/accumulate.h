@@ -29,8 +29,10 @@ struct ScatterShape {
 // scattered.
 class SourceTable {
 public:
-    // False when its memory could not be obtained.
-    bool build(float const* src, std::size_t width, std::size_t height, float threshold);
+    // From a width x height rectangle of RGBA pixels whose rows lie
+    // rowPixels pixels apart. False when its memory could not be obtained.
+    bool build(float const* src, std::size_t rowPixels, std::size_t width, std::size_t height,
+               float threshold);
     ColumnSources columns() const { return {start_.get(), rows_.get()}; }
     std::size_t count(int x) const {
         const std::size_t c = static_cast<std::size_t>(x);

@@ -73,9 +73,9 @@ void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* wi
     }
 }
 
-void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
-                 int const* rows, SourceWindow* windows) {
-    glow_copies().get().scatter_row(accRow, Y, x0, x1, width, kernel, n, rows, windows);
+void scatter_row(float* accRow, int Y, int x0, int x1, DestColumns cols, double const* kernel,
+                 int n, int const* rows, SourceWindow* windows) {
+    glow_copies().get().scatter_row(accRow, Y, x0, x1, cols, kernel, n, rows, windows);
 }
 
 void scatter_row_from_rings(float* accRow, int Y, int width, double const* kernel, int n,

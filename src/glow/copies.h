@@ -31,14 +31,20 @@ struct SourceWindow {
 // Windows of columns [x0, x1) before their first row.
 void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* windows);
 
+// The columns [x0, x1) of an accumulation row, in the frame of the source
+// columns; the row's first cell is column x0's.
+struct DestColumns {
+    int x0, x1;
+};
+
 // The sources of columns [x0, x1) that reach accumulation row Y, added to
-// that row (3 * width floats): column by column, each column's top to
-// bottom, which is the order in which a source-by-source scatter reaches any
-// cell of the row. Each sum is float(double(cell) + kernel value), the kernel
-// being the combined 3 n^2 doubles. Call for rows in ascending order after
+// that row's cells `cols`: column by column, each column's top to bottom,
+// which is the order in which a source-by-source scatter reaches any cell of
+// the row. Each sum is float(double(cell) + kernel value), the kernel being
+// the combined 3 n^2 doubles. Call for rows in ascending order after
 // open_windows.
-void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
-                 int const* rows, SourceWindow* windows);
+void scatter_row(float* accRow, int Y, int x0, int x1, DestColumns cols, double const* kernel,
+                 int n, int const* rows, SourceWindow* windows);
 
 // The unwatched row path's sources: column x's sources within reach of the
 // row being scattered, in a ring of n slots that is written twice (at slot
@@ -71,7 +77,8 @@ void mark_sources(float const* row, std::size_t count, float threshold, std::uin
 struct GlowCopy {
     char const* name;
     bool (*usable)();
-    void (*scatter_row)(float*, int, int, int, int, double const*, int, int const*, SourceWindow*);
+    void (*scatter_row)(float*, int, int, int, DestColumns, double const*, int, int const*,
+                        SourceWindow*);
     void (*scatter_row_from_rings)(float*, int, int, double const*, int, SourceRings const&,
                                    std::uint64_t const*);
     void (*compose_pixels)(float const*, std::size_t, float const*, float*, std::size_t,

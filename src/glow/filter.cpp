@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "base/maths.h"
 #include "base/portable.h"
 #include "glow/accumulate.h"
 #include "glow/buffer.h"
 #include "glow/compose.h"
 #include "glow/copies.h"
+#include "glow/kernel.h"
 #include "glow/watch.h"
 
 namespace kel {
@@ -17,23 +17,6 @@ namespace {
 bool mul_fits(std::size_t a, std::size_t b, std::size_t& out) {
     if (mul_overflows(a, b, out)) return false;
     return out <= static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
-}
-
-// G * glow + T * ring for every cell and channel. Both products are of
-// floats and so exact in double: this is the very double the literal
-// scatter forms for every cell of every source.
-Block<double> combined_kernel(float const* glowKernel, float const* ringKernel, int n,
-                              float intensity, float ringIntensity) {
-    const float G = static_cast<float>(
-        kel::pow(static_cast<double>(static_cast<float>(intensity * 10.0)), 1.2000000476837158));
-    const float T = ringIntensity * G;
-    const std::size_t count = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    Block<double> kernel = obtain<double>(count);
-    if (!kernel) return kernel;
-    for (std::size_t t = 0; t < count; ++t)
-        kernel[t] = static_cast<double>(G) * static_cast<double>(glowKernel[t]) +
-                    static_cast<double>(T) * static_cast<double>(ringKernel[t]);
-    return kernel;
 }
 
 // An image without pixels: nothing to read, scatter or write, so nothing
@@ -114,7 +97,7 @@ int filter_glow_image(void* source, void* destination, int width, int height,
         return 0;
     }
     Block<double> kernel =
-        combined_kernel(glowKernel, ringKernel, kernelSize, intensity, ringIntensity);
+        combined_glow_kernel(glowKernel, ringKernel, kernelSize, intensity, ringIntensity);
     if (!kernel) return -2;
     const ScatterShape shape{kernel.get(), kernelSize, width, height};
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -127,9 +110,8 @@ int filter_glow_image(void* source, void* destination, int width, int height,
     SourceTable table;
     CallbackAccumulation reader;
     if (readPixel == nullptr) {
-        if (!table.build(src, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                         threshold))
-            return -2;
+        const std::size_t w = static_cast<std::size_t>(width);
+        if (!table.build(src, w, w, static_cast<std::size_t>(height), threshold)) return -2;
     } else if (!reader.obtain_memory(width, height)) {
         return -2;
     }
