@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "KELRmaShaders.h"
@@ -33,7 +34,35 @@ extern "C" void on_glow_progress(char const* const format, ...) {
     if (has && g_progress) g_progress->update(percent);
 }
 
-extern "C" int on_glow_interrupt() { return interrupted() ? 1 : 0; }
+// Glow returns 0 whether it ran or refused; a call that runs polls the
+// interrupt before its first column, one that is refused never does.
+long g_polls = 0;
+
+extern "C" int on_glow_interrupt() {
+    ++g_polls;
+    return interrupted() ? 1 : 0;
+}
+
+// The kernel side the library derives, for the message when the glow cannot
+// get its memory: m = min(width, height), k = trunc(m * size) up to m,
+// n = 2 (k / 2) + 1.
+int kernel_side(int width, int height, float size) {
+    int const m = width < height ? width : height;
+    float const s = float(double(m) * double(size));
+    int const k = double(s) >= m ? m : int(s);
+    return 2 * (k / 2) + 1;
+}
+
+[[noreturn]] void throw_out_of_memory(std::string const& input, int width, int height, float size) {
+    int const n = kernel_side(width, height, size);
+    double const kernel_mb = 2.0 * 3.0 * double(n) * double(n) * sizeof(float) / 1e6;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "not enough memory for the glow of %d x %d at size %g (its two %d x %d kernels "
+                  "take %.0f MB); try a smaller --size",
+                  width, height, double(size), n, n, kernel_mb);
+    throw ToolError("'" + input + "': " + text);
+}
 
 // Pixel access for --callbacks. The library stays inside the image; the
 // checks only keep a faulty caller from writing outside it.
@@ -121,6 +150,9 @@ public:
                          "composited over the image, so transparent parts stay transparent")
             ->capture_default_str()
             ->check(CLI::IsMember({"library", "over"}));
+        app_->add_option("--layer", layer_,
+                         "the layer of an EXR to glow: its channels LAYER.R, LAYER.G, LAYER.B "
+                         "(LAYER.A), or the part named LAYER (default: R, G, B without a prefix)");
         app_->add_flag("-q,--quiet", quiet_, "no progress report");
         app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
     }
@@ -129,7 +161,9 @@ public:
 
     void run() override {
         check_output_path(output_);
-        Image source = read_image(input_);
+        ReadOptions read_options;
+        read_options.layer = layer_;
+        Image source = read_image(input_, read_options);
         std::vector<float> alpha;
         if (alpha_ == "over") alpha = swap_in_probe_alpha(source);
 
@@ -137,6 +171,8 @@ public:
         Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines),
                           std::chrono::milliseconds(500));
         g_progress = &progress;
+        g_polls = 0;
+        int const width = source.width, height = source.height;
         Image destination;
         if (callbacks_) {
             destination = Image(source.width, source.height);
@@ -156,6 +192,9 @@ public:
         }
         g_progress = nullptr;
         throw_if_interrupted();
+        // The tool refuses every other argument the library would refuse, so a
+        // glow that never polled could not get its working memory.
+        if (g_polls == 0) throw_out_of_memory(input_, width, height, size_);
         progress.finish();
         if (alpha_ == "over") composite_alpha_over(destination, alpha);
 
@@ -166,7 +205,7 @@ public:
 
 private:
     CLI::App* app_ = nullptr;
-    std::string input_, output_;
+    std::string input_, output_, layer_;
     float threshold_ = 1.0f;
     float size_ = 0.2f;
     float intensity_ = 0.2f;

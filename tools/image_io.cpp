@@ -98,15 +98,17 @@ void check_output_path(std::string const& path) {
         throw ToolError("cannot write '" + path + "': " + std::strerror(errno));
 }
 
-Image read_image(std::string const& path) {
+Image read_image(std::string const& path, ReadOptions const& options) {
     FileFormat format = format_for_path(path);
+    if (format != FileFormat::Exr && !options.layer.empty())
+        throw ToolError("--layer applies to OpenEXR input only, not '" + path + "'", kExitUsage);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw ToolError("cannot read '" + path + "': not a regular file");
     if (access(path.c_str(), R_OK) != 0)
         throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
-    return format == FileFormat::Png ? read_png(path) : read_exr(path);
+    return format == FileFormat::Png ? read_png(path) : read_exr(path, options.layer);
 }
 
 void write_image(Image const& image, std::string const& path, WriteOptions const& options) {

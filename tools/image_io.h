@@ -42,9 +42,16 @@ void check_image_size(std::int64_t w, std::int64_t h, std::string const& what);
 void check_requested_size(int w, int h);
 
 // Reads an image into linear RGBA floats. PNG values are decoded from sRGB
-// (alpha stays linear); a missing alpha channel reads as 1. Throws a
-// ToolError with a one-line message for every failure.
-Image read_image(std::string const& path);
+// (alpha stays linear); a missing alpha channel reads as 1. An EXR's colour
+// is R, G, B (or Y, grey, or Y with chroma RY, BY) without a layer prefix,
+// from the first part that has them, or with a layer named: the channels
+// LAYER.R, LAYER.G, ... of any part, or the part named LAYER. Throws a
+// ToolError with a one-line message for every failure (for a file without
+// such channels, one naming the channels and layers it has).
+struct ReadOptions {
+    std::string layer;  // EXR only
+};
+Image read_image(std::string const& path, ReadOptions const& options = {});
 
 enum class ExrPixels {
     Half,
@@ -66,7 +73,7 @@ void write_image(Image const& image, std::string const& path, WriteOptions const
 // Codec entry points behind read_image/write_image (png_io.cpp, exr_io.cpp).
 Image read_png(std::string const& path);
 void write_png(Image const& image, std::string const& path);
-Image read_exr(std::string const& path);
+Image read_exr(std::string const& path, std::string const& layer);
 void write_exr(Image const& image, std::string const& path, ExrPixels pixels);
 
 }  // namespace kelrma_tool

@@ -46,6 +46,7 @@ py::array convert(py::array a, Kind kind) {
 // threads would cost more than it saves.
 constexpr ssize kParallelMinimum = 1 << 14;
 constexpr ssize kChunk = 1 << 13;
+constexpr long long kMaxThreads = 1024;
 
 }  // namespace
 
@@ -155,10 +156,23 @@ py::object numpy_scalar(int v) {
 
 int thread_count(py::handle threads) {
     if (threads.is_none()) return 0;
-    if (!PyIndex_Check(threads.ptr())) throw py::type_error("threads: expected an integer or None");
-    long long const n = threads.cast<long long>();
-    if (n < 0) throw py::value_error("threads: expected 0 or more (0 or None: one per core)");
-    return static_cast<int>(std::min<long long>(n, 1024));
+    // An integer scalar of any kind (Python int, NumPy integer, 0-d integer
+    // array) through __index__; arrays of one or more elements are not one.
+    bool const array = py::isinstance<py::array>(threads) &&
+                       py::reinterpret_borrow<py::array>(threads).ndim() != 0;
+    PyObject* const index = array ? nullptr : PyNumber_Index(threads.ptr());
+    if (!index) {
+        PyErr_Clear();
+        throw py::type_error("threads: expected an integer or None");
+    }
+    int overflow = 0;
+    long long const n = PyLong_AsLongLongAndOverflow(index, &overflow);
+    Py_DECREF(index);
+    if (n < 0 || overflow < 0)
+        throw py::value_error("threads: expected 0 or more (0 or None: one per core)");
+    if (overflow > 0 || n > kMaxThreads)
+        throw py::value_error("threads: expected at most " + std::to_string(kMaxThreads));
+    return static_cast<int>(n);
 }
 
 std::vector<ssize> broadcast(std::vector<Operand*> const& ops) {

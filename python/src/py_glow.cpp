@@ -117,7 +117,14 @@ py::array_t<float, py::array::c_style> image_array(py::handle image) {
                              std::string(py::str(a.dtype())));
     if (a.ndim() != 3 || a.shape(2) != 4)
         throw py::value_error("image: expected shape (height, width, 4), got " + shape_of(a));
-    return py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(a);
+    return contiguous<float>(a);
+}
+
+// Whether two C-contiguous arrays share any byte.
+bool overlap(py::array const& a, py::array const& b) {
+    auto const* a0 = static_cast<char const*>(a.data());
+    auto const* b0 = static_cast<char const*>(b.data());
+    return a0 < b0 + b.nbytes() && b0 < a0 + a.nbytes() && a.nbytes() > 0 && b.nbytes() > 0;
 }
 
 py::object glow(py::object image, float threshold, float size, float intensity, float hue,
@@ -160,8 +167,15 @@ py::object glow(py::object image, float threshold, float size, float intensity, 
     context.last_poll = Clock::now();
 
     // The source pointer is the destination's when out is the image itself
-    // (and needed no conversion): the library filters in place.
-    float* source = src.mutable_data();
+    // (and needed no conversion): the library filters in place. An out= that
+    // shares memory with the image any other way would overwrite pixels the
+    // filter has yet to read: the image is copied first, as a ufunc does.
+    if (overlap(src, dst) && src.data() != dst.data())
+        src = py::reinterpret_steal<py::array_t<float, py::array::c_style>>(
+            src.attr("copy")().release());
+    // The library takes a mutable source but writes it only when it is the
+    // destination (then it is out=, checked writeable).
+    float* source = const_cast<float*>(src.data());
     float* destination = dst.mutable_data();
     {
         Scope scope(&context);

@@ -261,3 +261,42 @@ def cpp_glow_into(img, settings, fill):
 def test_empty_images_are_normal_calls():
     for shape in [(0, 7, 4), (5, 0, 4), (0, 0, 4)]:
         assert k.glow(np.zeros(shape, np.float32)).shape == shape
+
+
+def test_read_only_images_are_only_read():
+    img = scene(17, 23)
+    want = cpp_glow(img, SETTINGS[1])
+    locked = img.copy()
+    locked.setflags(write=False)
+    from_bytes = np.frombuffer(img.tobytes(), np.float32).reshape(img.shape)
+    for source in (locked, from_bytes):
+        assert np.array_equal(bits(k.glow(source, *SETTINGS[1])), bits(want))
+        out = np.empty_like(img)
+        assert k.glow(source, *SETTINGS[1], out=out) is out
+        assert np.array_equal(bits(out), bits(want))
+    with pytest.raises(ValueError, match="read-only"):
+        k.glow(img, out=locked)
+
+
+@pytest.mark.parametrize("shift", [1, -1, 7, -23])
+def test_out_partly_overlapping_the_image_gets_the_glow_of_the_image(shift):
+    # Two C-contiguous views of one buffer, `shift` pixels apart: the glow
+    # must read the image as it was before the call, as a ufunc would.
+    h, w = 17, 23
+    img = scene(h, w, seed=4)
+    n = h * w * 4
+    buffer = np.zeros(n + 4 * abs(shift), np.float32)
+    a, b = (0, 4 * shift) if shift > 0 else (-4 * shift, 0)
+    source = buffer[a:a + n].reshape(h, w, 4)
+    out = buffer[b:b + n].reshape(h, w, 4)
+    source[...] = img
+    want = cpp_glow(img, SETTINGS[0])
+    assert k.glow(source, out=out) is out
+    assert np.array_equal(bits(out), bits(want))
+
+
+def test_an_image_too_large_to_copy_raises_memory_error():
+    # A broadcast view of a few bytes whose C-contiguous copy would take 160 GB.
+    huge = np.broadcast_to(np.zeros(4, np.float32), (100000, 100000, 4))
+    with pytest.raises(MemoryError):
+        k.glow(huge)
