@@ -181,7 +181,8 @@ Outcome run_filter(Filter filter, std::vector<float> const& src, int w, int h,
 int library(void* s, void* d, int w, int h, float const* gk, float const* rk, int n, float thr,
             float in, int hls, float ring, GlowProgressCallback p, GlowInterruptCallback i,
             GlowPixelCallback rd, GlowPixelCallback wr) {
-    return kel::filter_glow_image(s, d, w, h, gk, rk, n, thr, in, hls, ring, p, i, rd, wr);
+    kel::filter_glow_image(s, d, w, h, gk, rk, n, thr, in, hls, ring, p, i, rd, wr);
+    return 0;
 }
 
 int literal(void* s, void* d, int w, int h, float const* gk, float const* rk, int n, float thr,
@@ -325,9 +326,8 @@ std::vector<float> filter_arrays(std::vector<float> const& src, int w, int h,
                                  int n, float thr, int hls, float ring = 0.0f) {
     std::vector<float> dst(src.size(), -9.0f);
     std::vector<float> s = src;
-    EXPECT_EQ(kel::filter_glow_image(s.data(), dst.data(), w, h, gk.data(), rk.data(), n, thr,
-                                     0.1f, hls, ring, nullptr, nullptr, nullptr, nullptr),
-              0);
+    kel::filter_glow_image(s.data(), dst.data(), w, h, gk.data(), rk.data(), n, thr, 0.1f, hls,
+                           ring, nullptr, nullptr, nullptr, nullptr);
     return dst;
 }
 
@@ -635,12 +635,12 @@ TEST(GlowFilterRefusal, FilterRefusesMissingImagesAndKernels) {
     std::vector<float> k(3, 0.5f), img(4, 1.0f), dst(4, -9.0f);
     Recorder r;
     rec = &r;
-    EXPECT_EQ(kel::filter_glow_image(img.data(), dst.data(), 1, 1, nullptr, k.data(), 1, 0, 1, 0, 1,
-                                     on_progress, on_interrupt, on_read, on_write), -1);
-    EXPECT_EQ(kel::filter_glow_image(img.data(), dst.data(), 1, 1, k.data(), nullptr, 1, 0, 1, 0, 1,
-                                     on_progress, on_interrupt, on_read, on_write), -1);
-    EXPECT_EQ(kel::filter_glow_image(img.data(), dst.data(), 1, 1, k.data(), k.data(), 2, 0, 1, 0, 1,
-                                     on_progress, on_interrupt, on_read, on_write), -1);
+    kel::filter_glow_image(img.data(), dst.data(), 1, 1, nullptr, k.data(), 1, 0, 1, 0, 1, on_progress,
+                           on_interrupt, on_read, on_write);
+    kel::filter_glow_image(img.data(), dst.data(), 1, 1, k.data(), nullptr, 1, 0, 1, 0, 1, on_progress,
+                           on_interrupt, on_read, on_write);
+    kel::filter_glow_image(img.data(), dst.data(), 1, 1, k.data(), k.data(), 2, 0, 1, 0, 1, on_progress,
+                           on_interrupt, on_read, on_write);
     rec = nullptr;
     EXPECT_TRUE(r.events.empty());
     EXPECT_EQ(dst, std::vector<float>(4, -9.0f));

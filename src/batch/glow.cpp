@@ -15,10 +15,10 @@ namespace {
 
 GlowStatus status_of(kel::RegionResult r) {
     switch (r) {
-    case kel::RegionResult::done: return GlowStatus::done;
-    case kel::RegionResult::interrupted: return GlowStatus::interrupted;
-    case kel::RegionResult::refused: return GlowStatus::refused;
-    case kel::RegionResult::out_of_memory: break;
+        case kel::RegionResult::done: return GlowStatus::done;
+        case kel::RegionResult::interrupted: return GlowStatus::interrupted;
+        case kel::RegionResult::refused: return GlowStatus::refused;
+        case kel::RegionResult::out_of_memory: break;
     }
     return GlowStatus::out_of_memory;
 }
@@ -29,10 +29,9 @@ GlowKernel* glow_kernel_build(int width, int height, GlowParams const& p, GlowSt
     GlowKernel* kernel = new (std::nothrow) GlowKernel;
     kel::RegionResult result = kel::RegionResult::out_of_memory;
     if (kernel != nullptr) {
-        const kel::GlowSettings settings{p.threshold,      p.size,          p.intensity,
-                                         p.hue,            p.saturation,    p.use_hls,
-                                         p.ring_intensity, p.ring_width,    p.ray_length,
-                                         p.ray_regularity};
+        const kel::GlowSettings settings{
+            p.threshold, p.size,           p.intensity,  p.hue,        p.saturation,
+            p.use_hls,   p.ring_intensity, p.ring_width, p.ray_length, p.ray_regularity};
         result = kel::prepare_glow(width, height, settings, kernel->prepared);
     }
     if (status != nullptr) *status = status_of(result);
@@ -58,10 +57,10 @@ GlowStatus glow_region(GlowKernel const* kernel, float const* source, Rect avail
     const kel::RegionWatch w{watch != nullptr ? watch->progress : nullptr,
                              watch != nullptr ? watch->interrupt : nullptr,
                              watch != nullptr ? watch->user : nullptr};
-    return status_of(kel::glow_region(
-        kernel->prepared, source, {available.x0, available.y0, available.x1, available.y1},
-        sourceRowPixels, {region.x0, region.y0, region.x1, region.y1}, destination,
-        destinationRowPixels, &w));
+    return status_of(kel::glow_region(kernel->prepared, source,
+                                      {available.x0, available.y0, available.x1, available.y1},
+                                      sourceRowPixels, {region.x0, region.y0, region.x1, region.y1},
+                                      destination, destinationRowPixels, &w));
 }
 
 }  // namespace kelrma

@@ -58,8 +58,8 @@ RegionResult prepare_glow(int width, int height, GlowSettings const& s, Prepared
     Block<float> glowKernel = obtain<float>(floats);
     Block<float> ringKernel = obtain<float>(floats);
     if (!glowKernel || !ringKernel) return RegionResult::out_of_memory;
-    if (!compute_glow_kernels(glowKernel.get(), ringKernel.get(), n, s.hue, s.saturation,
-                              s.useHLS, s.ringWidth, s.rayLength, s.rayRegularity))
+    if (!compute_glow_kernels(glowKernel.get(), ringKernel.get(), n, s.hue, s.saturation, s.useHLS,
+                              s.ringWidth, s.rayLength, s.rayRegularity))
         return RegionResult::out_of_memory;
     Block<double> kernel =
         combined_glow_kernel(glowKernel.get(), ringKernel.get(), n, s.intensity, s.ringIntensity);

@@ -37,7 +37,12 @@ struct PreparedGlow {
     Block<double> kernel;
 };
 
-enum class RegionResult { done, interrupted, refused, out_of_memory };
+enum class RegionResult {
+    done,
+    interrupted,
+    refused,
+    out_of_memory
+};
 
 // Builds the kernels of a whole-image Glow of width x height with these
 // settings: done, refused (a size rule or image the classic Glow refuses),
