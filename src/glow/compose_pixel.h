@@ -1,6 +1,6 @@
 // Internal: one pixel of the glow's composition, in plain scalar code. The
-// instruction-set copies do the same arithmetic on rows four pixels at a
-// time; this form does every other pixel.
+// instruction-set copies do the same arithmetic in vectors; this form serves
+// the pixel callbacks and the processors without them.
 #pragma once
 
 #include "base/portable.h"
