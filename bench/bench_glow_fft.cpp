@@ -120,8 +120,8 @@ void BM_GlowFftError(benchmark::State& state) {
             p.use_hls = hls;
             std::vector<float> fast(src.size()), exact(src.size());
             kelrma::glow_fft(src.data(), fast.data(), kWidth, kHeight, p);
-            Glow(src.data(), exact.data(), kWidth, kHeight, p.threshold, p.size, p.intensity,
-                 p.hue, p.saturation, p.use_hls, p.ring_intensity, p.ring_width, p.ray_length,
+            Glow(src.data(), exact.data(), kWidth, kHeight, p.threshold, p.size, p.intensity, p.hue,
+                 p.saturation, p.use_hls, p.ring_intensity, p.ring_width, p.ray_length,
                  p.ray_regularity);
             for (std::size_t i = 0; i < src.size(); ++i) {
                 const double d = std::fabs(static_cast<double>(fast[i]) - exact[i]);

@@ -12,7 +12,7 @@
 #include <limits>
 #include <random>
 #ifndef KELRMA_TESTS_NO_THREADS
-#include <thread>
+#  include <thread>
 #endif
 #include <vector>
 
@@ -41,8 +41,7 @@ std::vector<float> scene(int w, int h, unsigned seed) {
 std::vector<float> exact(std::vector<float> const& src, int w, int h, GlowParams const& p) {
     std::vector<float> dst(src.size());
     Glow(const_cast<float*>(src.data()), dst.data(), w, h, p.threshold, p.size, p.intensity, p.hue,
-         p.saturation, p.use_hls, p.ring_intensity, p.ring_width, p.ray_length,
-         p.ray_regularity);
+         p.saturation, p.use_hls, p.ring_intensity, p.ring_width, p.ray_length, p.ray_regularity);
     return dst;
 }
 
@@ -75,9 +74,9 @@ TEST(GlowFft, WithinItsBoundOfTheExactGlow) {
         int w, h;
         float size;
     } cases[] = {
-        {97, 64, 0.05f}, {97, 64, 0.2f}, {97, 64, 0.5f}, {97, 64, 1.0f},
-        {48, 131, 0.3f},  // the width is the smaller side
-        {1, 1, 1.0f},     {7, 3, 1.0f}, {200, 150, 0.7f},
+        {97, 64, 0.05f}, {97, 64, 0.2f},  {97, 64, 0.5f},
+        {97, 64, 1.0f},  {48, 131, 0.3f},  // the width is the smaller side
+        {1, 1, 1.0f},    {7, 3, 1.0f},    {200, 150, 0.7f},
     };
     for (auto const& c : cases)
         for (int hls = 0; hls < 2; ++hls) {
@@ -108,8 +107,8 @@ TEST(GlowFft, RefusesWhatGlowRefusesAndWritesNothing) {
         int w, h;
         float size;
     } cases[] = {
-        {true, false, 16, 12, 0.2f}, {false, true, 16, 12, 0.2f}, {false, false, -1, 12, 0.2f},
-        {false, false, 16, -5, 0.2f}, {false, false, 16, 12, nan},  {false, false, 16, 12, -3.0f},
+        {true, false, 16, 12, 0.2f},  {false, true, 16, 12, 0.2f}, {false, false, -1, 12, 0.2f},
+        {false, false, 16, -5, 0.2f}, {false, false, 16, 12, nan}, {false, false, 16, 12, -3.0f},
     };
     for (auto const& c : cases) {
         std::vector<float> dst(src.size(), 5.0f);

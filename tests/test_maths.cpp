@@ -12,8 +12,8 @@
 #include <random>
 #include <sstream>
 
-#include "kit/constants.h"
 #include "base/maths.h"
+#include "kit/constants.h"
 
 namespace {
 
@@ -428,8 +428,8 @@ TEST(ExpPow, CorrectlyRoundedNearOne) {
             exps.check(std::ldexp(k, -e));
             exps.check(-std::ldexp(k, -e));
         }
-    const double exponents[] = {0.25, 0.5, 0.75, 1.5, -0.5, -0.25, -0.75, -1.5, 2.5, 1.0 / 3.0,
-                                kFloat1_2, 0.1};
+    const double exponents[] = {0.25,  0.5,  0.75, 1.5,       -0.5,      -0.25,
+                                -0.75, -1.5, 2.5,  1.0 / 3.0, kFloat1_2, 0.1};
     for (int k = 1; k <= 64; ++k)
         for (double y : exponents) {
             pows.check(1.0 + std::ldexp(k, -52), y);

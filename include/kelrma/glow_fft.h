@@ -2,9 +2,9 @@
 //
 // The glow of the whole image as the classic Glow composes it, with the
 // accumulation done as one convolution, by transforms in double precision, of
-// the image's glow sources with the whole image's kernel (G * glow + T * ring per channel) instead of
-// the exact scatter. Its time hardly depends on the size: a few transforms of
-// the image padded by the kernel's reach.
+// the image's glow sources with the whole image's kernel (G * glow + T * ring per channel) instead
+// of the exact scatter. Its time hardly depends on the size: a few transforms of the image padded
+// by the kernel's reach.
 //
 // It is not bit-exact. Measured against the exact Glow (bench/NOTES.md, the
 // 1920 x 1080 glow scene: dim colours, 5 % glow sources, both colour modes),
@@ -45,9 +45,8 @@ struct Executor {
 // Working memory is about 16 bytes per pixel of the image padded by the
 // kernel's reach, plus 12 per pixel; when it cannot be obtained nothing is
 // written (out_of_memory).
-KELRMA_BATCH_API GlowStatus glow_fft(float const* source, float* destination, int width,
-                                     int height, GlowParams const& params,
-                                     GlowWatch const* watch = nullptr,
+KELRMA_BATCH_API GlowStatus glow_fft(float const* source, float* destination, int width, int height,
+                                     GlowParams const& params, GlowWatch const* watch = nullptr,
                                      Executor const* executor = nullptr);
 
 }  // namespace kelrma

@@ -14,12 +14,11 @@
 #include <memory>
 #include <new>
 
-#include "base/maths.h"
 #include "base/portable.h"
 #include "glow/buffer.h"
+#include "glow/copies.h"
 #include "glow/glow.h"
-#include "glow/kernel.h"
-#include "glow/simd.h"
+#include "glow/region.h"
 
 namespace kelrma {
 namespace {
@@ -215,28 +214,22 @@ void inverse_rows(Shape const& s, Plans const& plans, Tasks const& tasks, cpx co
     tasks.run(bands, band);
 }
 
-// The classic filter's weights: G = (10 intensity)^1.2 and T = ring * G, in
-// single precision.
-void weights(GlowParams const& p, float& G, float& T) {
-    G = static_cast<float>(kel::pow(static_cast<double>(static_cast<float>(p.intensity * 10.0)),
-                                    1.2000000476837158));
-    T = p.ring_intensity * G;
-}
-
-GlowStatus run_fft(float const* source, float* destination, std::size_t W, std::size_t H, int n,
+GlowStatus run_fft(float const* source, float* destination, std::size_t W, std::size_t H,
                    GlowParams const& params, Progress& progress, Tasks const& tasks) {
+    // The kernel and its refusals are the exact glow's own.
+    kel::PreparedGlow prepared;
+    const kel::GlowSettings settings{
+        params.threshold,  params.size,          params.intensity,      params.hue,
+        params.saturation, params.use_hls,       params.ring_intensity, params.ring_width,
+        params.ray_length, params.ray_regularity};
+    switch (kel::prepare_glow(static_cast<int>(W), static_cast<int>(H), settings, prepared)) {
+        case kel::RegionResult::done: break;
+        case kel::RegionResult::out_of_memory: return GlowStatus::out_of_memory;
+        default: return GlowStatus::refused;
+    }
+    const int n = prepared.n;
+    double const* combined = prepared.kernel.get();
     const std::size_t r = static_cast<std::size_t>(n / 2);
-    const std::size_t kernelFloats = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    Block<float> glowKernel = obtain<float>(kernelFloats);
-    Block<float> ringKernel = obtain<float>(kernelFloats);
-    if (!glowKernel || !ringKernel) return GlowStatus::out_of_memory;
-    const int built = kel::compute_glow_kernels(
-        glowKernel.get(), ringKernel.get(), n, params.hue, params.saturation, params.use_hls,
-        params.ring_width, params.ray_length, params.ray_regularity);
-    if (built == -2) return GlowStatus::out_of_memory;
-    if (built != 0) return GlowStatus::refused;
-    float G, T;
-    weights(params, G, T);
 
     // Wide enough that no cell of a kernel laid around a pixel of the image
     // wraps onto another pixel of the image.
@@ -305,10 +298,8 @@ GlowStatus run_fft(float const* source, float* destination, std::size_t W, std::
             const std::size_t ky = (y + r) % s.ph;
             if (ky >= nn) return false;
             for (std::size_t kx = 0; kx < nn; ++kx) {
-                const std::size_t t = 3 * (ky * nn + kx) + static_cast<std::size_t>(c);
-                const double v = static_cast<double>(G) * static_cast<double>(glowKernel[t]) +
-                                 static_cast<double>(T) * static_cast<double>(ringKernel[t]);
-                row[(kx + s.pw - r) % s.pw] = v;
+                row[(kx + s.pw - r) % s.pw] =
+                    combined[3 * (ky * nn + kx) + static_cast<std::size_t>(c)];
             }
             return true;
         };
@@ -354,8 +345,7 @@ GlowStatus run_fft(float const* source, float* destination, std::size_t W, std::
 GlowStatus glow_fft(float const* source, float* destination, int width, int height,
                     GlowParams const& params, GlowWatch const* watch, Executor const* executor) {
     if (source == nullptr || destination == nullptr) return GlowStatus::refused;
-    const int n = kel::glow_kernel_size(width, height, params.size);
-    if (n == 0) return GlowStatus::refused;
+    if (kel::glow_kernel_size(width, height, params.size) == 0) return GlowStatus::refused;
     // 2 steps for the mask, 3 for each channel, 1 for the composition.
     Progress progress(watch, 12);
     if (width == 0 || height == 0) {
@@ -364,7 +354,7 @@ GlowStatus glow_fft(float const* source, float* destination, int width, int heig
         return GlowStatus::done;
     }
     return run_fft(source, destination, static_cast<std::size_t>(width),
-                   static_cast<std::size_t>(height), n, params, progress, Tasks(executor));
+                   static_cast<std::size_t>(height), params, progress, Tasks(executor));
 }
 
 }  // namespace kelrma
