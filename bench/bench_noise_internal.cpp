@@ -33,7 +33,7 @@ double octave_noise(const std::vector<bench::Point>& points) {
         for (int k = 1; k < Octaves; ++k) p[k] = _mm_mul_ps(p[k - 1], l);
         avx2::Floats<Octaves> n{};
         avx2::gnoise_lanes<3>(p, n);
-        for (__m128 r : n.r) sum = _mm_add_ps(sum, r);
+        sum = _mm_add_ps(sum, Octaves == 8 ? _mm_add_ps(n.lo, n.hi) : n.lo);
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, sum);

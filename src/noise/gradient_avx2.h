@@ -14,6 +14,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/portable.h"
 #include "noise/gradient.h"
@@ -145,57 +146,80 @@ KEL_ALWAYS_INLINE float gnoise3(__m128 p) {
 
 template <int N>
 struct Floats {
-    __m128 r[N / 4];
+    static_assert(N == 4 || N == 8, "four or eight lanes");
+    __m128 lo, hi;  // lanes 0-3 and, with eight, 4-7
 };
 
 template <int N>
 struct Doubles {
-    __m256d r[N / 4];
+    static_assert(N == 4 || N == 8, "four or eight lanes");
+    __m256d lo, hi;
 };
+
+// The register of lanes 4 g to 4 g + 3.
+template <int G, class Lanes>
+KEL_ALWAYS_INLINE auto& group(Lanes& v) {
+    if constexpr (G == 0) return v.lo;
+    else return v.hi;
+}
+
+// f applied to each register of the lanes, in order.
+template <int N, class F>
+KEL_ALWAYS_INLINE void each_group(F f) {
+    f(std::integral_constant<int, 0>{});
+    if constexpr (N == 8) f(std::integral_constant<int, 1>{});
+}
 
 template <int N>
 KEL_ALWAYS_INLINE Doubles<N> operator+(Doubles<N> a, Doubles<N> b) {
-    for (int i = 0; i < N / 4; ++i) a.r[i] = _mm256_add_pd(a.r[i], b.r[i]);
+    a.lo = _mm256_add_pd(a.lo, b.lo);
+    if constexpr (N == 8) a.hi = _mm256_add_pd(a.hi, b.hi);
     return a;
 }
 
 template <int N>
 KEL_ALWAYS_INLINE Doubles<N> operator-(Doubles<N> a, Doubles<N> b) {
-    for (int i = 0; i < N / 4; ++i) a.r[i] = _mm256_sub_pd(a.r[i], b.r[i]);
+    a.lo = _mm256_sub_pd(a.lo, b.lo);
+    if constexpr (N == 8) a.hi = _mm256_sub_pd(a.hi, b.hi);
     return a;
 }
 
 template <int N>
 KEL_ALWAYS_INLINE Doubles<N> operator*(Doubles<N> a, Doubles<N> b) {
-    for (int i = 0; i < N / 4; ++i) a.r[i] = _mm256_mul_pd(a.r[i], b.r[i]);
+    a.lo = _mm256_mul_pd(a.lo, b.lo);
+    if constexpr (N == 8) a.hi = _mm256_mul_pd(a.hi, b.hi);
     return a;
 }
 
 template <int N>
 KEL_ALWAYS_INLINE Floats<N> operator-(Floats<N> a, float b) {
-    for (int i = 0; i < N / 4; ++i) a.r[i] = _mm_sub_ps(a.r[i], _mm_set1_ps(b));
+    a.lo = _mm_sub_ps(a.lo, _mm_set1_ps(b));
+    if constexpr (N == 8) a.hi = _mm_sub_ps(a.hi, _mm_set1_ps(b));
     return a;
 }
 
 template <int N>
 KEL_ALWAYS_INLINE Doubles<N> splat(double v) {
-    Doubles<N> d;
-    for (int i = 0; i < N / 4; ++i) d.r[i] = _mm256_set1_pd(v);
+    Doubles<N> d{};
+    d.lo = _mm256_set1_pd(v);
+    if constexpr (N == 8) d.hi = d.lo;
     return d;
 }
 
 // Exact: every float is a double.
 template <int N>
 KEL_ALWAYS_INLINE Doubles<N> widen(Floats<N> f) {
-    Doubles<N> d;
-    for (int i = 0; i < N / 4; ++i) d.r[i] = _mm256_cvtps_pd(f.r[i]);
+    Doubles<N> d{};
+    d.lo = _mm256_cvtps_pd(f.lo);
+    if constexpr (N == 8) d.hi = _mm256_cvtps_pd(f.hi);
     return d;
 }
 
 template <int N>
 KEL_ALWAYS_INLINE Floats<N> to_float(Doubles<N> d) {
-    Floats<N> f;
-    for (int i = 0; i < N / 4; ++i) f.r[i] = _mm256_cvtpd_ps(d.r[i]);
+    Floats<N> f{};
+    f.lo = _mm256_cvtpd_ps(d.lo);
+    if constexpr (N == 8) f.hi = _mm256_cvtpd_ps(d.hi);
     return f;
 }
 
@@ -249,11 +273,11 @@ struct LatticeLanes {
 template <int N>
 KEL_ALWAYS_INLINE LatticeLanes<N> split_coordinates(Floats<N> x) {
     LatticeLanes<N> c;
-    for (int i = 0; i < N / 4; ++i) {
+    each_group<N>([&](auto g) {
         __m128i cell;
-        split_lanes(x.r[i], cell, c.frac.r[i]);
-        _mm_store_si128(reinterpret_cast<__m128i*>(c.cell + 4 * i), cell);
-    }
+        split_lanes(group<g>(x), cell, group<g>(c.frac));
+        _mm_store_si128(reinterpret_cast<__m128i*>(c.cell + 4 * g), cell);
+    });
     return c;
 }
 
@@ -268,31 +292,31 @@ struct RowOffsets {
 // The gradients at the two corners along x of a row, a = 0 and a = 1.
 template <int N>
 struct RowGradients {
-    Doubles<N> x[2], y[2], z[2];
+    Doubles<N> x0, x1, y0, y1, z0, z1;
 };
 
 // Loaded pair by pair, [o0 | o2] and [o1 | o3] per component; unpacking them
 // gives the corners a = 0 (each pair's low element) and a = 1 in lane order.
 template <int Dimension, int N>
 KEL_ALWAYS_INLINE RowGradients<N> row_gradients(const RowOffsets<N>& h) {
-    RowGradients<N> g;
-    for (int i = 0; i < N / 4; ++i) {
+    RowGradients<N> g{};
+    each_group<N>([&](auto i) {
         const GradientPair &q0 = pair_at(h.lane[4 * i]), &q1 = pair_at(h.lane[4 * i + 1]);
         const GradientPair &q2 = pair_at(h.lane[4 * i + 2]), &q3 = pair_at(h.lane[4 * i + 3]);
         const __m256d x02 = pair_load(q0.x, q2.x), x13 = pair_load(q1.x, q3.x);
-        g.x[0].r[i] = _mm256_unpacklo_pd(x02, x13);
-        g.x[1].r[i] = _mm256_unpackhi_pd(x02, x13);
+        group<i>(g.x0) = _mm256_unpacklo_pd(x02, x13);
+        group<i>(g.x1) = _mm256_unpackhi_pd(x02, x13);
         if constexpr (Dimension >= 2) {
             const __m256d y02 = pair_load(q0.y, q2.y), y13 = pair_load(q1.y, q3.y);
-            g.y[0].r[i] = _mm256_unpacklo_pd(y02, y13);
-            g.y[1].r[i] = _mm256_unpackhi_pd(y02, y13);
+            group<i>(g.y0) = _mm256_unpacklo_pd(y02, y13);
+            group<i>(g.y1) = _mm256_unpackhi_pd(y02, y13);
         }
         if constexpr (Dimension == 3) {
             const __m256d z02 = pair_load(q0.z, q2.z), z13 = pair_load(q1.z, q3.z);
-            g.z[0].r[i] = _mm256_unpacklo_pd(z02, z13);
-            g.z[1].r[i] = _mm256_unpackhi_pd(z02, z13);
+            group<i>(g.z0) = _mm256_unpacklo_pd(z02, z13);
+            group<i>(g.z1) = _mm256_unpackhi_pd(z02, z13);
         }
-    }
+    });
     return g;
 }
 
@@ -305,8 +329,8 @@ KEL_ALWAYS_INLINE Floats<N> gnoise1_lanes(Floats<N> x) {
     RowOffsets<N> h;
     for (int k = 0; k < N; ++k) h.lane[k] = (cx.cell[k] << kPairShift) & kPairOffsetMask;
     const RowGradients<N> g = row_gradients<1>(h);
-    const Doubles<N> c0 = gradient_dot1(g.x[0], fx);
-    const Doubles<N> c1 = gradient_dot1(g.x[1], gx);
+    const Doubles<N> c0 = gradient_dot1(g.x0, fx);
+    const Doubles<N> c1 = gradient_dot1(g.x1, gx);
     return lerp_to_float(sx, c0, c1);
 }
 
@@ -316,7 +340,6 @@ KEL_ALWAYS_INLINE Floats<N> gnoise2_lanes(Floats<N> x, Floats<N> y) {
     const LatticeLanes<N> cy = split_coordinates(y);
     const Doubles<N> fx = widen(cx.frac), fy = widen(cy.frac);
     const Doubles<N> gx = widen(cx.frac - 1.0f), gy = widen(cy.frac - 1.0f);
-    const Doubles<N> sx = smoothstep2(fx), sy = smoothstep2(fy);
     RowOffsets<N> h0, h1;
     for (int k = 0; k < N; ++k) {
         const std::uint32_t ix = cx.cell[k] << kPairShift;
@@ -324,12 +347,13 @@ KEL_ALWAYS_INLINE Floats<N> gnoise2_lanes(Floats<N> x, Floats<N> y) {
         h0.lane[k] = (ix + static_cast<std::uint32_t>(py[0])) & kPairOffsetMask;
         h1.lane[k] = (ix + static_cast<std::uint32_t>(py[1])) & kPairOffsetMask;
     }
-    const RowGradients<N> g0 = row_gradients<2>(h0);  // the corners 00 and 10
-    const RowGradients<N> g1 = row_gradients<2>(h1);  // 01 and 11
-    const Doubles<N> c00 = gradient_dot2(g0.x[0], g0.y[0], fx, fy);
-    const Doubles<N> c10 = gradient_dot2(g0.x[1], g0.y[1], gx, fy);
-    const Doubles<N> c01 = gradient_dot2(g1.x[0], g1.y[0], fx, gy);
-    const Doubles<N> c11 = gradient_dot2(g1.x[1], g1.y[1], gx, gy);
+    const RowGradients<N> g0 = row_gradients<2>(h0);
+    const Doubles<N> c00 = gradient_dot2(g0.x0, g0.y0, fx, fy);
+    const Doubles<N> c10 = gradient_dot2(g0.x1, g0.y1, gx, fy);
+    const RowGradients<N> g1 = row_gradients<2>(h1);
+    const Doubles<N> c01 = gradient_dot2(g1.x0, g1.y0, fx, gy);
+    const Doubles<N> c11 = gradient_dot2(g1.x1, g1.y1, gx, gy);
+    const Doubles<N> sx = smoothstep2(fx), sy = smoothstep2(fy);
     return lerp_to_float(sy, lerp(sx, c00, c10), lerp(sx, c01, c11));
 }
 
@@ -341,7 +365,6 @@ KEL_ALWAYS_INLINE Floats<N> gnoise3_lanes(Floats<N> x, Floats<N> y, Floats<N> z)
     const Doubles<N> fx = widen(cx.frac), fy = widen(cy.frac), fz = widen(cz.frac);
     const Doubles<N> gx = widen(cx.frac - 1.0f), gy = widen(cy.frac - 1.0f),
                      gz = widen(cz.frac - 1.0f);
-    const Doubles<N> sx = smoothstep2(fx), sy = smoothstep2(fy), sz = smoothstep2(fz);
     RowOffsets<N> h00, h10, h01, h11;
     for (int k = 0; k < N; ++k) {
         const std::uint32_t ix = cx.cell[k] << kPairShift;
@@ -356,18 +379,21 @@ KEL_ALWAYS_INLINE Floats<N> gnoise3_lanes(Floats<N> x, Floats<N> y, Floats<N> z)
         h01.lane[k] = (ix + y0 + z1) & kPairOffsetMask;
         h11.lane[k] = (ix + y1 + z1) & kPairOffsetMask;
     }
-    const RowGradients<N> g00 = row_gradients<3>(h00);  // the corners 000 and 100
-    const RowGradients<N> g10 = row_gradients<3>(h10);  // 010 and 110
-    const RowGradients<N> g01 = row_gradients<3>(h01);  // 001 and 101
-    const RowGradients<N> g11 = row_gradients<3>(h11);  // 011 and 111
-    const Doubles<N> c000 = gradient_dot3(g00.x[0], g00.y[0], g00.z[0], fx, fy, fz);
-    const Doubles<N> c100 = gradient_dot3(g00.x[1], g00.y[1], g00.z[1], gx, fy, fz);
-    const Doubles<N> c010 = gradient_dot3(g10.x[0], g10.y[0], g10.z[0], fx, gy, fz);
-    const Doubles<N> c110 = gradient_dot3(g10.x[1], g10.y[1], g10.z[1], gx, gy, fz);
-    const Doubles<N> c001 = gradient_dot3(g01.x[0], g01.y[0], g01.z[0], fx, fy, gz);
-    const Doubles<N> c101 = gradient_dot3(g01.x[1], g01.y[1], g01.z[1], gx, fy, gz);
-    const Doubles<N> c011 = gradient_dot3(g11.x[0], g11.y[0], g11.z[0], fx, gy, gz);
-    const Doubles<N> c111 = gradient_dot3(g11.x[1], g11.y[1], g11.z[1], gx, gy, gz);
+    // Row by row, so that few loaded gradients are live at once.
+    const RowGradients<N> g00 = row_gradients<3>(h00);
+    const Doubles<N> c000 = gradient_dot3(g00.x0, g00.y0, g00.z0, fx, fy, fz);
+    const Doubles<N> c100 = gradient_dot3(g00.x1, g00.y1, g00.z1, gx, fy, fz);
+    const RowGradients<N> g10 = row_gradients<3>(h10);
+    const Doubles<N> c010 = gradient_dot3(g10.x0, g10.y0, g10.z0, fx, gy, fz);
+    const Doubles<N> c110 = gradient_dot3(g10.x1, g10.y1, g10.z1, gx, gy, fz);
+    const RowGradients<N> g01 = row_gradients<3>(h01);
+    const Doubles<N> c001 = gradient_dot3(g01.x0, g01.y0, g01.z0, fx, fy, gz);
+    const Doubles<N> c101 = gradient_dot3(g01.x1, g01.y1, g01.z1, gx, fy, gz);
+    const RowGradients<N> g11 = row_gradients<3>(h11);
+    const Doubles<N> c011 = gradient_dot3(g11.x0, g11.y0, g11.z0, fx, gy, gz);
+    const Doubles<N> c111 = gradient_dot3(g11.x1, g11.y1, g11.z1, gx, gy, gz);
+    // The weights last, for the same reason.
+    const Doubles<N> sx = smoothstep2(fx), sy = smoothstep2(fy), sz = smoothstep2(fz);
     return lerp_to_float(sz, lerp(sy, lerp(sx, c000, c100), lerp(sx, c010, c110)),
                          lerp(sy, lerp(sx, c001, c101), lerp(sx, c011, c111)));
 }
@@ -377,13 +403,13 @@ template <int Dimension, int N>
 KEL_ALWAYS_INLINE bool all_finite(Floats<N> x, Floats<N> y, Floats<N> z) {
     const __m128 sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(FLT_MAX);
     __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (int i = 0; i < N / 4; ++i) {
-        finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, x.r[i]), big));
+    each_group<N>([&](auto i) {
+        finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, group<i>(x)), big));
         if constexpr (Dimension >= 2)
-            finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, y.r[i]), big));
+            finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, group<i>(y)), big));
         if constexpr (Dimension == 3)
-            finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, z.r[i]), big));
-    }
+            finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_andnot_ps(sign, group<i>(z)), big));
+    });
     return _mm_movemask_ps(finite) == 0xF;
 }
 
@@ -392,15 +418,15 @@ KEL_ALWAYS_INLINE bool all_finite(Floats<N> x, Floats<N> y, Floats<N> z) {
 // dimension uses is infinite or not a number.
 template <int Dimension, int N>
 KEL_ALWAYS_INLINE bool gnoise_lanes(const __m128 p[N], Floats<N>& n) {
-    Floats<N> x, y, z;
-    for (int i = 0; i < N / 4; ++i) {
+    Floats<N> x{}, y{}, z{};
+    each_group<N>([&](auto i) {
         const __m128* q = p + 4 * i;
         const __m128 xy01 = _mm_unpacklo_ps(q[0], q[1]), xy23 = _mm_unpacklo_ps(q[2], q[3]);
         const __m128 zw01 = _mm_unpackhi_ps(q[0], q[1]), zw23 = _mm_unpackhi_ps(q[2], q[3]);
-        x.r[i] = _mm_movelh_ps(xy01, xy23);
-        y.r[i] = _mm_movehl_ps(xy23, xy01);
-        z.r[i] = _mm_movelh_ps(zw01, zw23);
-    }
+        group<i>(x) = _mm_movelh_ps(xy01, xy23);
+        group<i>(y) = _mm_movehl_ps(xy23, xy01);
+        group<i>(z) = _mm_movelh_ps(zw01, zw23);
+    });
     if (!all_finite<Dimension>(x, y, z)) return false;
     if constexpr (Dimension == 1) n = gnoise1_lanes(x);
     else if constexpr (Dimension == 2) n = gnoise2_lanes(x, y);
