@@ -170,26 +170,17 @@ KEL_ALWAYS_INLINE void each_group(F f) {
     if constexpr (N == 8) f(std::integral_constant<int, 1>{});
 }
 
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> operator+(Doubles<N> a, Doubles<N> b) {
-    a.lo = _mm256_add_pd(a.lo, b.lo);
-    if constexpr (N == 8) a.hi = _mm256_add_pd(a.hi, b.hi);
-    return a;
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> operator-(Doubles<N> a, Doubles<N> b) {
-    a.lo = _mm256_sub_pd(a.lo, b.lo);
-    if constexpr (N == 8) a.hi = _mm256_sub_pd(a.hi, b.hi);
-    return a;
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> operator*(Doubles<N> a, Doubles<N> b) {
-    a.lo = _mm256_mul_pd(a.lo, b.lo);
-    if constexpr (N == 8) a.hi = _mm256_mul_pd(a.hi, b.hi);
-    return a;
-}
+#define KEL_LANES_OPERATOR(op, instruction)                              \
+  template <int N>                                                       \
+  KEL_ALWAYS_INLINE Doubles<N> operator op(Doubles<N> a, Doubles<N> b) { \
+    a.lo = instruction(a.lo, b.lo);                                      \
+    if constexpr (N == 8) a.hi = instruction(a.hi, b.hi);                \
+    return a;                                                            \
+  }
+KEL_LANES_OPERATOR(+, _mm256_add_pd)
+KEL_LANES_OPERATOR(-, _mm256_sub_pd)
+KEL_LANES_OPERATOR(*, _mm256_mul_pd)
+#undef KEL_LANES_OPERATOR
 
 template <int N>
 KEL_ALWAYS_INLINE Floats<N> operator-(Floats<N> a, float b) {
