@@ -379,8 +379,10 @@ void add_kit(py::module_& m) {
                               });
         },
         "pos"_a, "keys"_a, kw, th,
-        doc_rgb("Colour at pos of a five-key ramp. keys: up to five (colour, position) pairs "
-                "(missing keys are off; a position of exactly -1.0 disables a key), read in "
+        doc_rgb("Colour at pos of a five-key ramp. keys: up to five (colour, position) pairs, "
+                "colours as 3-sequences of linear r, g, b or \"#rrggbb\" (8-bit sRGB, decoded "
+                "as the kelrma tool does) (missing keys are off; a position of exactly -1.0 "
+                "disables a key), read in "
                 "list order, never sorted. pos is blended linearly between the enabled key "
                 "before it and the first enabled key at or above it. Below every enabled key: "
                 "the first enabled key's colour; above every enabled key: the last enabled "

@@ -3,7 +3,9 @@ Ctrl-C, and glows on two threads at once."""
 
 import ctypes
 import gc
+import io
 import os
+import re
 import signal
 import sys
 import threading
@@ -105,12 +107,31 @@ def test_progress_reports_as_the_cpp_call_does(width):
     assert all(isinstance(p, float) for p in seen)
 
 
-def test_progress_bar(capsys):
+def test_progress_true_on_a_stream_that_is_not_a_terminal_prints_lines(capsys):
+    # capsys's stderr is no terminal: the tool's lines, one per tenth.
     k.glow(scene(16, 40), progress=True)
     err = capsys.readouterr().err
-    assert "100.0%" in err and err.endswith("\n")
+    assert "\r" not in err and err.endswith("\n")
+    lines = err.splitlines()
+    assert all(re.fullmatch(r"glow: +\d+\.\d%", line) for line in lines), lines
+    percents = [float(line.split()[1][:-1]) for line in lines]
+    deciles = [min(int(p // 10), 10) for p in percents]
+    assert deciles == sorted(set(deciles)) and percents[-1] == 100.0
+    assert len(lines) == 11
     k.glow(scene(16, 40), progress=False)
     assert capsys.readouterr().err == ""
+
+
+def test_progress_true_on_a_terminal_draws_a_bar(monkeypatch):
+    class Terminal(io.StringIO):
+        def isatty(self):
+            return True
+
+    stream = Terminal()
+    monkeypatch.setattr(sys, "stderr", stream)
+    k.glow(scene(16, 40), progress=True)
+    text = stream.getvalue()
+    assert text.startswith("\r[") and "100.0% glow" in text and text.endswith("\n")
 
 
 def test_exception_in_progress_stops_the_glow_and_propagates():
