@@ -128,6 +128,8 @@ const Tiling kTilings[] = {
     // A larger image in bands and in squares (n = 73).
     {640, 360, 0.2f, 640, 50},
     {640, 360, 0.2f, 128, 128},
+    // Large tiles with short remainders (n = 35).
+    {1100, 700, 0.05f, 1001, 601},
 };
 
 class GlowRegionTiles : public testing::TestWithParam<char const*> {};
