@@ -45,8 +45,9 @@ enum class RegionResult {
 };
 
 // Builds the kernels of a whole-image Glow of width x height with these
-// settings: done, refused (a size rule or image the classic Glow refuses),
-// or out_of_memory.
+// settings: done, refused (a negative side, a size the side rule refuses, a
+// kernel beyond the address space), or out_of_memory. The image itself may
+// be larger than a classic Glow call takes.
 RegionResult prepare_glow(int width, int height, GlowSettings const& settings,
                           PreparedGlow& prepared);
 
