@@ -1,0 +1,197 @@
+// Internal: one array call of a texture, its parameters prepared once, and
+// the texture's work after the noise for one point, as the classic textures
+// do it. The lane copies (texture_lanes.inc) reproduce these forms; the plain
+// copy runs them as they are, and the lane copies fall back to them for
+// points whose phase is beyond what their lanes hold exactly.
+#pragma once
+
+#include <KELRmaShaders.h>
+
+#include <cmath>
+#include <cstddef>
+
+#include <kelrma/textures.h>
+
+#include "kit/constants.h"
+#include "kit/ramp.h"
+#include "kit/shaping.h"
+
+namespace kel {
+namespace batch {
+
+// Fadeout(a, 0, 1, feature) for one feature size: the smooth step depends
+// only on the feature size, so one call has one of four forms.
+struct Fade {
+    enum Kind {
+        kOne,
+        kPass,
+        kZero,
+        kBlend
+    };
+    Kind kind = kPass;
+    double keep = 0.0;  // 1 - s, the weight of a
+    double add = 0.0;   // 0 * s, the weight of the second value
+};
+
+inline Fade make_fade(float feature) {
+    Fade f;
+    if (feature == 0.0f) {
+        f.kind = Fade::kOne;
+        return f;
+    }
+    const float s = smoothstep1(0.2f, 0.6f, 1.0f / feature);
+    if (s <= 0.0f) {
+        f.kind = Fade::kPass;
+    } else if (s >= 1.0f) {
+        f.kind = Fade::kZero;
+    } else {  // a not-a-number s blends too, to not-a-number
+        f.kind = Fade::kBlend;
+        f.keep = 1.0 - s;
+        f.add = static_cast<double>(0.0f) * s;
+    }
+    return f;
+}
+
+// A five-key ramp with its disabled keys left out; segment i runs from key
+// i - 1 to key i.
+struct Ramp {
+    ColorCursor keys[kRampKeys];  // as passed, for the plain form
+    int count = 0;                // enabled keys
+    float position[kRampKeys] = {};
+    Text3DRGB colour[kRampKeys] = {};
+    float width[kRampKeys] = {};     // position[i] - position[i - 1]
+    double rise[kRampKeys][3] = {};  // colour[i] - colour[i - 1], per channel
+};
+
+inline Ramp make_ramp(kelrma::RampKey const* keys) {
+    Ramp r;
+    for (int i = 0; i < kRampKeys; ++i) {
+        r.keys[i] = ColorCursor{Text3DRGB{keys[i].colour.r, keys[i].colour.g, keys[i].colour.b},
+                                keys[i].position};
+        if (!ramp_key_enabled(r.keys[i])) continue;
+        const int j = r.count++;
+        r.position[j] = r.keys[i].position;
+        r.colour[j] = r.keys[i].color;
+        if (j == 0) continue;
+        r.width[j] = r.position[j] - r.position[j - 1];
+        r.rise[j][0] = static_cast<double>(r.colour[j].r) - r.colour[j - 1].r;
+        r.rise[j][1] = static_cast<double>(r.colour[j].g) - r.colour[j - 1].g;
+        r.rise[j][2] = static_cast<double>(r.colour[j].b) - r.colour[j - 1].b;
+    }
+    return r;
+}
+
+struct MarbleCall {
+    float feature;
+    Fade fade;
+    Ramp ramp;
+};
+
+struct RockCall {
+    float feature;
+    Fade fade;
+    Text3DRGB first, second;
+    Text3DRGB rise;  // second - first, per channel in float
+};
+
+// The vein phase: the warped distance as an angle, reduced to [0, 2pi)
+// when positive, and the index of its period.
+struct VeinPhase {
+    float A;
+    double k;
+};
+
+inline VeinPhase vein_phase(float n, float distance, float warp) {
+    const float s = static_cast<float>(static_cast<double>(n) * warp + distance);
+    float A = static_cast<float>(s * KELPI);
+    const double k = std::trunc(A / KEL2PI);
+    if (k > 0) A = static_cast<float>(A - k * KEL2PI);
+    return VeinPhase{A, k};
+}
+
+struct VeinCall {
+    float feature;
+    float warp;
+    Fade fade;
+    Ramp ramp;
+};
+
+// The stripes in use (half-width not exactly -1), in order.
+struct AlternateCall {
+    float feature;
+    float warp;
+    Fade fade;
+    Text3DRGB background;
+    int count = 0;
+    Text3DRGB colour[4] = {};
+    float half_width[4] = {};
+    float edge[4] = {};  // B = (1 - half-width) * pi, rounded
+};
+
+inline AlternateCall make_alternate(kelrma::AlternateVeins const& v) {
+    AlternateCall a;
+    a.feature = v.feature_size;
+    a.warp = v.warp;
+    a.fade = make_fade(v.feature_size);
+    a.background = Text3DRGB{v.background.r, v.background.g, v.background.b};
+    for (kelrma::VeinStripe const& s : v.stripes) {
+        if (s.half_width == -1.0f) continue;
+        a.colour[a.count] = Text3DRGB{s.colour.r, s.colour.g, s.colour.b};
+        a.half_width[a.count] = s.half_width;
+        a.edge[a.count] = static_cast<float>((1.0 - s.half_width) * KELPI);
+        ++a.count;
+    }
+    return a;
+}
+
+// The plain forms of one point, from its noise value n (and, for the veins,
+// the absolute distance source: the coordinate along the vein axis).
+
+inline Text3DRGB marble_point(MarbleCall const& c, float n) {
+    return ramp_color(fadeout(n, 0.0f, 1.0f, c.feature), c.ramp.keys);
+}
+
+inline Text3DRGB rock_point(RockCall const& c, float n) {
+    const float t = fadeout(n, 0.0f, 1.0f, c.feature);
+    return Text3DRGB{c.first.r + (c.second.r - c.first.r) * t,
+                     c.first.g + (c.second.g - c.first.g) * t,
+                     c.first.b + (c.second.b - c.first.b) * t};
+}
+
+inline Text3DRGB vein_point(VeinCall const& c, float n, float coordinate) {
+    const float A = vein_phase(n, std::fabs(coordinate), c.warp).A;
+    float V = 0.0f;
+    if (A <= KELPI) {
+        V = static_cast<float>(A / KELPI);
+    } else if (A <= KEL2PI) {
+        const float q = static_cast<float>((A - KELPI) / KELPI);
+        V = static_cast<float>(1.0 - q);
+    }
+    return ramp_color(fadeout(V, 0.0f, 1.0f, c.feature), c.ramp.keys);
+}
+
+inline Text3DRGB alternate_point(AlternateCall const& c, float n, float coordinate) {
+    const VeinPhase ph = vein_phase(n, std::fabs(coordinate), c.warp);
+    if (c.count == 0) return c.background;
+    int m = static_cast<int>(mod(static_cast<float>(ph.k), static_cast<float>(c.count)));
+    if (m < 0 || m >= c.count) m = 0;
+    const Text3DRGB vein = c.colour[m];
+    const float B = c.edge[m];
+    const float A = ph.A;
+    Text3DRGB colour{0.0f, 0.0f, 0.0f};
+    if (A <= B) colour = c.background;
+    if (B < A && A <= KELPI) {
+        const float u = static_cast<float>((static_cast<double>(A) - B) / (KELPI - B));
+        colour = mix_rgb(c.background, vein, fadeout(u, 0.0f, 1.0f, c.feature));
+    }
+    if (KELPI < A && A <= KEL2PI - B) {
+        const float q = static_cast<float>((A - KELPI) / (KELPI - B));
+        const float u = static_cast<float>(1.0 - q);
+        colour = mix_rgb(c.background, vein, fadeout(u, 0.0f, 1.0f, c.feature));
+    }
+    if (A > KEL2PI - B) colour = c.background;
+    return colour;
+}
+
+}  // namespace batch
+}  // namespace kel
