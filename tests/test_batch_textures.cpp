@@ -273,6 +273,49 @@ TEST_P(BatchTextures, AlternateVeinsAreTheClassicAlternateVeins) {
                 }
 }
 
+TEST_P(BatchTextures, ChessboardIsTheClassicChessboard) {
+    // Tile and joint sizes (a zero period, a joint-only board, not-a-number
+    // and tiny sizes), row offsets, and filters unfiltered, box-filtered,
+    // beyond the 0.5 clamp, negative and not a number.
+    struct Sizes {
+        float tw, th, jw, jh, offset;
+    };
+    const Sizes sizes[] = {{0.8f, 0.8f, 0.2f, 0.2f, 0.5f},  {1.3f, 0.4f, 0.05f, 0.6f, -0.25f},
+                           {0.5f, 0.5f, -0.5f, 0.2f, 0.0f}, {0.0f, 0.0f, 1.0f, 1.0f, 3e38f},
+                           {kNaN, 0.8f, 0.2f, 0.2f, 0.5f},  {1e-6f, 2e-6f, 1e-7f, 0.0f, kNaN},
+                           {0.9f, 0.9f, 0.1f, 0.1f, 1e7f}};
+    const float filters[] = {0.0f, 0.1f, 0.5f, 0.7f, -1.0f, kNaN, 1e-30f};
+    const float enabled[][4] = {
+        {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, -1.0f}, {0.0f, -1.0f, -1.0f, -1.0f}};
+    const kelrma::Rgb joint{0.1f, 0.1f, 0.12f};
+    const kelrma::Rgb tiles[4] = {
+        {0.9f, 0.9f, 0.85f}, {0.6f, 0.55f, 0.5f}, {kNaN, 0.3f, 0.35f}, {0.8f, 0.2f, 0.1f}};
+    for (Sizes const& z : sizes)
+        for (float filter : filters)
+            for (auto const& on : enabled) {
+                kelrma::Chessboard b{z.tw,
+                                     z.th,
+                                     z.jw,
+                                     z.jh,
+                                     z.offset,
+                                     filter,
+                                     joint,
+                                     {tiles[0], tiles[1], tiles[2], tiles[3]},
+                                     {on[0], on[1], on[2], on[3]}};
+                kelrma::chessboard(b, points_, out_.data());
+                expect_classic("chessboard, sizes " + std::to_string(&z - sizes) + ", filter " +
+                                   std::to_string(filter) + ", tiles " +
+                                   std::to_string(&on - enabled),
+                               [&](float x, float y, float) {
+                                   return Chessboard(x, y, z.tw, z.th, z.jw, z.jh, z.offset, filter,
+                                                     classic(joint), classic(tiles[0]), 0.0f,
+                                                     classic(tiles[1]), on[1], classic(tiles[2]),
+                                                     on[2], classic(tiles[3]), on[3]);
+                               });
+                if (HasFailure()) return;
+            }
+}
+
 // A call writes exactly `count` colours and nothing past them.
 TEST_P(BatchTextures, WritesOnlyItsCount) {
     for (std::size_t count : {0u, 1u, 17u, 257u}) {
@@ -286,6 +329,8 @@ TEST_P(BatchTextures, WritesOnlyItsCount) {
         kelrma::AlternateVeins v;
         for (auto& s : v.stripes) s = {{0, 1, 0}, 0.5f};
         kelrma::alternate_veins(v, p, out.data());
+        kelrma::Chessboard b{0.8f, 0.8f, 0.2f, 0.2f, 0.5f, 0.1f, {0, 0, 0}, {}, {}};
+        kelrma::chessboard(b, p, out.data());
         for (std::size_t i = count; i < out.size(); ++i)
             EXPECT_EQ(out[i].r, -7.0f) << "colour " << i << " written by a call of " << count;
         if (count > 0) {

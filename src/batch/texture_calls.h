@@ -15,6 +15,7 @@
 #include "kit/constants.h"
 #include "kit/ramp.h"
 #include "kit/shaping.h"
+#include "textures/chessboard.h"
 
 namespace kel {
 namespace batch {
@@ -191,6 +192,47 @@ inline Text3DRGB alternate_point(AlternateCall const& c, float n, float coordina
     }
     if (A > KEL2PI - B) colour = c.background;
     return colour;
+}
+
+// The chessboard's values that depend only on the call.
+struct ChessCall {
+    kelrma::Chessboard board;  // as passed, for the plain form
+    bool empty;                // a zero period: the joint everywhere
+    double W, H;               // the periods, tile and joint
+    float EX, EY;              // the joints' half-shares of a period
+    float S;                   // the filter width, 0 to 0.5
+    int tiles;                 // tile colours in use
+    Text3DRGB joint, tile[4];
+};
+
+inline ChessCall make_chess(kelrma::Chessboard const& b) {
+    ChessCall c{};
+    c.board = b;
+    const float W = b.tile_width + b.joint_width, H = b.tile_height + b.joint_height;
+    c.empty = W == 0.0f || H == 0.0f;
+    c.W = W;
+    c.H = H;
+    c.EX = static_cast<float>(0.5 * b.joint_width / W);
+    c.EY = static_cast<float>(0.5 * b.joint_height / H);
+    float S = b.filter_width;
+    if (!(S > 0.0f)) S = 0.0f;
+    if (S > 0.5f) S = 0.5f;
+    c.S = S;
+    c.joint = Text3DRGB{b.joint.r, b.joint.g, b.joint.b};
+    c.tile[c.tiles++] = Text3DRGB{b.tiles[0].r, b.tiles[0].g, b.tiles[0].b};
+    for (int i = 1; i < 4; ++i)
+        if (b.enabled[i] != -1.0f)
+            c.tile[c.tiles++] = Text3DRGB{b.tiles[i].r, b.tiles[i].g, b.tiles[i].b};
+    return c;
+}
+
+inline Text3DRGB chess_point(ChessCall const& c, float u, float v) {
+    kelrma::Chessboard const& b = c.board;
+    auto classic = [](kelrma::Rgb k) { return Text3DRGB{k.r, k.g, k.b}; };
+    return chessboard(u, v, b.tile_width, b.tile_height, b.joint_width, b.joint_height,
+                      b.row_offset, b.filter_width, classic(b.joint), classic(b.tiles[0]),
+                      classic(b.tiles[1]), b.enabled[1], classic(b.tiles[2]), b.enabled[2],
+                      classic(b.tiles[3]), b.enabled[3]);
 }
 
 }  // namespace batch

@@ -43,6 +43,11 @@ void alternate(AlternateCall const& c, float const* n, float const* coordinate, 
     for (std::size_t i = 0; i < count; ++i) out[i] = ours(alternate_point(c, n[i], coordinate[i]));
 }
 
+void chessboard(ChessCall const& c, float const* u, float const* v, std::size_t count,
+                kelrma::Rgb* out) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = ours(chess_point(c, u[i], v[i]));
+}
+
 }  // namespace copy_scalar
 
 #if defined(KEL_TEXTURE_LANES_X86)
@@ -91,7 +96,7 @@ namespace batch {
 namespace {
 
 #define KEL_TEXTURE_COPY(name, usable, ns) \
-  { name, usable, ns::marble, ns::rock, ns::veins, ns::alternate }
+  { name, usable, ns::marble, ns::rock, ns::veins, ns::alternate, ns::chessboard }
 
 constexpr TextureCopy kCopies[] = {
 #if defined(KEL_TEXTURE_LANES_X86)

@@ -2,7 +2,8 @@
 // instruction set, and the choice of the copy that runs (base/dispatch.h).
 // Each function takes one array call's prepared parameters and `count`
 // points' noise values (and, for the veins, their coordinates along the vein
-// axis), and writes `count` colours with not-a-number made canonical.
+// axis; for the chessboard, their u and v), and writes `count` colours with not-a-number made
+// canonical.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,8 @@ struct TextureCopy {
                   kelrma::Rgb* out);
     void (*alternate)(AlternateCall const& call, float const* n, float const* coordinate,
                       std::size_t count, kelrma::Rgb* out);
+    void (*chessboard)(ChessCall const& call, float const* u, float const* v, std::size_t count,
+                       kelrma::Rgb* out);
 };
 
 CopyChoice<TextureCopy>& texture_copies();

@@ -1,7 +1,7 @@
 // The array interface's textures: the points in blocks, each block's noise
 // through the array noise, then the texture's own work on the whole block in
-// the copy for this processor (batch/texture_copies.h). The chessboard, which
-// has no noise, runs each point through the classic code.
+// the copy for this processor (batch/texture_copies.h); the chessboard has
+// no noise and is all texture work.
 #include <kelrma/textures.h>
 
 #include <cstddef>
@@ -9,18 +9,12 @@
 #include "base/canonical_nan.h"
 #include "batch/texture_calls.h"
 #include "batch/texture_copies.h"
-#include "textures/chessboard.h"
 
 namespace kelrma {
 
 namespace {
 
 Text3DRGB classic(Rgb c) { return Text3DRGB{c.r, c.g, c.b}; }
-
-Rgb ours(Text3DRGB c) {
-    c = kel::canonical(c);
-    return Rgb{c.r, c.g, c.b};
-}
 
 constexpr std::size_t kBlock = 256;
 
@@ -61,13 +55,12 @@ bool vein_turbulence(int turbulence) { return (static_cast<unsigned>(turbulence)
 }  // namespace
 
 void chessboard(Chessboard const& b, Points const& points, Rgb* out) {
-    for (std::size_t i = 0; i < points.count; ++i) {
-        const std::size_t k = i * points.stride;
-        out[i] = ours(kel::chessboard(points.x[k], points.y[k], b.tile_width, b.tile_height,
-                                      b.joint_width, b.joint_height, b.row_offset, b.filter_width,
-                                      classic(b.joint), classic(b.tiles[0]), classic(b.tiles[1]),
-                                      b.enabled[1], classic(b.tiles[2]), b.enabled[2],
-                                      classic(b.tiles[3]), b.enabled[3]));
+    const kel::batch::ChessCall call = kel::batch::make_chess(b);
+    auto const& copy = kel::batch::texture_copies().get();
+    Block blk;
+    for (std::size_t first = 0; first < points.count; first += kBlock) {
+        gather(points, first, true, false, blk);
+        copy.chessboard(call, blk.x, blk.y, blk.count, out + first);
     }
 }
 
