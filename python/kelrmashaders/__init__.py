@@ -11,3 +11,4 @@ OpenImageIO, ...).
 from ._kelrmashaders import *  # noqa: F401,F403
 from ._kelrmashaders import __version__  # noqa: F401
 from ._texture_image import TEXTURES, srgb_colour, texture_image  # noqa: F401
+__license__ = "BSD-3-Clause"
