@@ -498,14 +498,21 @@ KELRMA_API Text3DRGB VeinAlternateColorPattern(int dimension, KELDirectionText3D
 // the destination fills column by column in step with the composition's polls
 // and reports. The first overload is the second with no callbacks.
 //
-// Return value: always 0; it tells nothing. A refused call writes nothing and
-// calls no callback, not even the interrupt poll; a call that runs polls the
-// interrupt before the first column of each pass. So with an interrupt
-// callback and width > 0: never polled means refused; never answered
-// non-zero means done; answered non-zero before a column means interrupted
-// there (the destination then holds what the order above says), while a
-// non-zero answer to the closing poll (after the 2 * width column polls)
-// only skips the closing report. Glow refuses:
+// Return value: always 0; it tells nothing, not even whether the glow ran.
+// A refused call writes nothing and calls no callback, not even the
+// interrupt poll; a call that runs polls the interrupt before the first
+// column of each pass. To tell the cases apart, pass an interrupt callback
+// that counts its calls; then, for width > 0:
+// - never polled: refused, the destination is untouched (for an array glowed
+//   in place, still the source image): report a failure, not a result. The
+//   likely cause, once the arguments are checked, is that the working memory
+//   (the two kernels, 24 * n * n bytes) could not be obtained;
+// - polled, never answered non-zero: done;
+// - answered non-zero before a column: interrupted there (the destination
+//   then holds what the order above says), while a non-zero answer to the
+//   closing poll (after the 2 * width column polls) only skips the closing
+//   report.
+// Glow refuses:
 // - a null source or destination (after building the kernels, so such a call
 //   still fills the ray tables);
 // - a negative width or height, a not-a-number size, a size that makes the

@@ -4,6 +4,8 @@
 #
 #   scripts/deps.sh            everything: build, tests, sanitizers, fuzzing, bench
 #   scripts/deps.sh gallery    only what the library and the kelrma tool need
+#   scripts/deps.sh python     only what the library and the Python module need
+#                              (and imageio, which the quick start writes PNGs with)
 #
 # A fresh machine often has another apt running (unattended upgrades at
 # boot): we wait for its lock rather than fail.
@@ -15,6 +17,12 @@ gallery=(
   libjpeg-dev                              # the tool reads JPEG
   libkissfft-dev                           # the fast (FFT) glow of the array library
   python3-imath                            # OpenEXR's CMake package looks for it
+)
+python=(
+  cmake g++ make
+  libkissfft-dev                           # the fast (FFT) glow of the array library
+  python3-dev python3-numpy python3-pybind11  # the module
+  python3-imageio                          # the quick start writes its PNG with it
 )
 all=(
   "${gallery[@]}"
@@ -40,8 +48,9 @@ command -v npm >/dev/null 2>&1 || all+=(npm)
 
 case "${1:-all}" in
   gallery) packages=("${gallery[@]}") ;;
+  python) packages=("${python[@]}") ;;
   all) packages=("${all[@]}") ;;
-  *) echo "usage: $0 [gallery|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [gallery|python|all]" >&2; exit 2 ;;
 esac
 
 missing=()

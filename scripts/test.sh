@@ -49,6 +49,7 @@ for s in $stages; do
       cmake --build --preset wasm -j "$jobs"
       (cd web && npm ci --no-audit --no-fund --loglevel=error)
       site=build/wasm/web/site
+      node web/tests/server.mjs
       node web/tests/node_match.mjs $site build/ci/tools/kelrma build/wasm/web/test-node
       node web/tests/browser.mjs $site build/ci/tools/kelrma build/wasm/web/test-browser \
         build/wasm/web/screenshots build/ci/src include build/ci/include

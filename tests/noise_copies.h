@@ -1,12 +1,12 @@
 // The instruction-set copies of the noise hot paths, for tests that compare
-// every copy with the oracles: each copy this build has is forced in turn.
-// A copy may be missing only where the build or the processor cannot have
-// it; anything else fails the test.
+// every copy with the oracles: such a test is instantiated once per copy
+// name, forces that copy, and is skipped, by name, where the processor
+// cannot run it. A copy missing from the build fails the test unless the
+// target cannot have it.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,36 +37,43 @@ inline const oracle::Tables& library_tables() {
     return tables;
 }
 
-// The copies that can run here, scalar first.
-inline std::vector<char const*> available() {
-    std::vector<char const*> names;
-    for (char const* name : {"scalar", "sse2", "avx2"}) {
-        if (kel::noise::select_noise_copy(name)) {
-            names.push_back(name);
-            continue;
-        }
+// Every copy the target can have, whether or not this processor runs it.
+inline std::vector<std::string> names() {
 #if defined(KEL_X86_64)
-        if (std::strcmp(name, "avx2") != 0 || kel::cpu_has_avx2())
-            ADD_FAILURE() << "no " << name << " copy on a processor that runs it";
+    return {"scalar", "sse2", "avx2"};
+#else
+    return {"scalar"};
 #endif
-    }
-    kel::noise::select_noise_copy(nullptr);
-    return names;
 }
 
 // Forces a copy for the lifetime of the object, then goes back to the
-// processor's own pick.
+// processor's own pick. usable() says whether the copy could be forced.
 class Forced {
 public:
-    explicit Forced(char const* name) : trace_(__FILE__, __LINE__, std::string("copy ") + name) {
-        EXPECT_TRUE(kel::noise::select_noise_copy(name)) << name;
+    explicit Forced(std::string const& name)
+        : name_(name), usable_(kel::noise::copies.select(name.c_str())) {
+        EXPECT_TRUE(kel::noise::copies.has(name.c_str())) << "no " << name << " copy in this build";
     }
-    ~Forced() { kel::noise::select_noise_copy(nullptr); }
+    ~Forced() { kel::noise::copies.select(nullptr); }
     Forced(Forced const&) = delete;
     Forced& operator=(Forced const&) = delete;
 
+    bool usable() const { return usable_; }
+
 private:
-    testing::ScopedTrace trace_;
+    std::string name_;
+    bool usable_;
 };
 
+inline std::string param_name(::testing::TestParamInfo<std::string> const& info) {
+    return info.param;
+}
+
 }  // namespace noise_copies
+
+// Forces the copy `name` for the rest of the enclosing test, or skips the
+// test, naming the copy, where this processor cannot run it.
+#define FORCE_NOISE_COPY_OR_SKIP(name)                                              \
+    noise_copies::Forced forced_copy_(name);                                        \
+    if (!forced_copy_.usable())                                                     \
+    GTEST_SKIP() << "this processor cannot run the " << (name) << " noise copy"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "noise_copies.h"
@@ -134,6 +135,13 @@ protected:
     std::unique_ptr<FractalTexture> texture = GetParam().make();
 };
 
+// A texture and a noise copy.
+class FractalTexturesInCopy
+    : public ::testing::TestWithParam<std::tuple<Kind, std::string>> {
+protected:
+    std::unique_ptr<FractalTexture> texture = std::get<0>(GetParam()).make();
+};
+
 }  // namespace
 
 TEST_P(FractalTextures, FeatureSizeShapesThePatternValue) {
@@ -223,8 +231,8 @@ TEST_P(FractalTextures, AnyNonZeroByteSelectsTurbulence) {
 
 // Over random noise settings and colours (marble keys in any order, some
 // disabled; dimension 4 is unsupported, so every octave is 0), every copy.
-TEST_P(FractalTextures, MatchesLiteralCompositionOnRandomInputsInEveryCopy) {
-    const std::vector<const char*> copies = noise_copies::available();
+TEST_P(FractalTexturesInCopy, MatchesLiteralCompositionOnRandomInputs) {
+    FORCE_NOISE_COPY_OR_SKIP(std::get<1>(GetParam()));
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int mismatches = 0;
@@ -241,12 +249,9 @@ TEST_P(FractalTextures, MatchesLiteralCompositionOnRandomInputsInEveryCopy) {
                     z = 20.0f * unit(rng) - 10.0f;
         const Text3DRGB want =
             texture->composed_at(Fadeout(n.literal_sum(x, y, z), 0.0f, 1.0f, n.featureSize));
-        for (const char* copy : copies) {
-            noise_copies::Forced forced(copy);
-            const Text3DRGB got = texture->shade(n, x, y, z);
-            if (!kt::same_bits(got, want) && ++mismatches <= 10)
-                ADD_FAILURE() << "case " << i << ": got " << got << " want " << want;
-        }
+        const Text3DRGB got = texture->shade(n, x, y, z);
+        if (!kt::same_bits(got, want) && ++mismatches <= 10)
+            ADD_FAILURE() << "case " << i << ": got " << got << " want " << want;
     }
     EXPECT_EQ(mismatches, 0);
 }
@@ -255,3 +260,9 @@ INSTANTIATE_TEST_SUITE_P(, FractalTextures, ::testing::ValuesIn(kKinds),
                          [](::testing::TestParamInfo<Kind> const& info) {
                              return std::string(info.param.name);
                          });
+INSTANTIATE_TEST_SUITE_P(
+    , FractalTexturesInCopy,
+    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(noise_copies::names())),
+    [](::testing::TestParamInfo<std::tuple<Kind, std::string>> const& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    });

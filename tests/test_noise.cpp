@@ -163,45 +163,45 @@ TEST(NoiseLattice, GradientTermOnlyForSupportedDimensions) {
 
 // Without a forced copy the processor's best one runs.
 TEST(NoiseCopies, TheBestCopyRunsByDefault) {
-    ASSERT_TRUE(nz::select_noise_copy(nullptr));
+    ASSERT_TRUE(nz::copies.select(nullptr));
     GNoise(3, 0.5f, 0.25f, 0.125f);
     const char* expected = "scalar";
 #if defined(KEL_X86_64)
     expected = kel::cpu_has_avx2() ? "avx2" : "sse2";
 #endif
-    EXPECT_STREQ(nz::noise_copy().name, expected);
-    EXPECT_FALSE(nz::select_noise_copy("avx512"));
-    EXPECT_STREQ(nz::noise_copy().name, expected);
+    EXPECT_STREQ(nz::copies.name(), expected);
+    EXPECT_FALSE(nz::copies.select("avx512"));
+    EXPECT_FALSE(nz::copies.select("no such copy"));
+    EXPECT_STREQ(nz::copies.name(), expected);
 }
+
+class NoiseCopy : public ::testing::TestWithParam<std::string> {};
 
 // The exports and the inline entry the textures use, every copy, against
 // the oracle on the same tables, every used coordinate drawn from the samples
 // above.
-TEST(NoiseFunctions, MatchOracleBitForBit) {
+TEST_P(NoiseCopy, MatchesOracleBitForBit) {
     const oracle::Tables& t = library_tables();
-    const std::vector<const char*> copies = noise_copies::available();
+    FORCE_NOISE_COPY_OR_SKIP(GetParam());
     std::mt19937 rng(11);
     const std::vector<float> s = coordinate_samples(rng, 4000);
     std::uniform_int_distribution<std::size_t> pick(0, s.size() - 1);
-    for (const char* copy : copies) {
-        noise_copies::Forced forced(copy);
-        std::mt19937 draws(17);
-        for (int d = -1; d <= 4; ++d) {
-            for (int n = 0; n < 40000; ++n) {
-                const float x = s[pick(draws)], y = s[pick(draws)], z = s[pick(draws)];
-                const float g = oracle::GNoise(t, d, x, y, z);
-                const float v = oracle::VNoise(t, d, x, y, z);
-                ASSERT_EQ(bits(GNoise(d, x, y, z)), bits(g))
-                    << d << ": " << x << ", " << y << ", " << z;
-                ASSERT_EQ(bits(kel::gnoise(d, x, y, z)), bits(g))
-                    << d << ": " << x << ", " << y << ", " << z;
-                ASSERT_EQ(bits(VNoise(d, x, y, z)), bits(v))
-                    << d << ": " << x << ", " << y << ", " << z;
-                ASSERT_EQ(bits(NormalizeGNoise(d, x, y, z)),
-                          bits(static_cast<float>((g + 1.0) * 0.5)));
-                ASSERT_EQ(bits(NormalizeVNoise(d, x, y, z)),
-                          bits(static_cast<float>((v + 1.0) * 0.5)));
-            }
+    std::mt19937 draws(17);
+    for (int d = -1; d <= 4; ++d) {
+        for (int n = 0; n < 40000; ++n) {
+            const float x = s[pick(draws)], y = s[pick(draws)], z = s[pick(draws)];
+            const float g = oracle::GNoise(t, d, x, y, z);
+            const float v = oracle::VNoise(t, d, x, y, z);
+            ASSERT_EQ(bits(GNoise(d, x, y, z)), bits(g))
+                << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(bits(kel::gnoise(d, x, y, z)), bits(g))
+                << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(bits(VNoise(d, x, y, z)), bits(v))
+                << d << ": " << x << ", " << y << ", " << z;
+            ASSERT_EQ(bits(NormalizeGNoise(d, x, y, z)),
+                      bits(static_cast<float>((g + 1.0) * 0.5)));
+            ASSERT_EQ(bits(NormalizeVNoise(d, x, y, z)),
+                      bits(static_cast<float>((v + 1.0) * 0.5)));
         }
     }
 }
@@ -210,9 +210,9 @@ TEST(NoiseFunctions, MatchOracleBitForBit) {
 // eight-, four- and two-lane splits, fractional counts and the cap; the
 // lacunarities include ones that take the points to infinity partway
 // through a group of octaves, and to zero.
-TEST(NoiseFunctions, FractalSumsMatchOracleBitForBit) {
+TEST_P(NoiseCopy, FractalSumsMatchOracleBitForBit) {
     const oracle::Tables& t = library_tables();
-    const std::vector<const char*> copies = noise_copies::available();
+    FORCE_NOISE_COPY_OR_SKIP(GetParam());
     std::mt19937 rng(13);
     const std::vector<float> s = coordinate_samples(rng, 2000);
     std::uniform_int_distribution<std::size_t> pick(0, s.size() - 1);
@@ -226,23 +226,23 @@ TEST(NoiseFunctions, FractalSumsMatchOracleBitForBit) {
         const float o = octaves[n / 5 % 16], l = lacunarity[rng() % 6], g = gain[rng() % 6];
         const float f = oracle::FractalSum(t, false, d, x, y, z, o, l, g);
         const float u = oracle::FractalSum(t, true, d, x, y, z, o, l, g);
-        for (const char* copy : copies) {
-            noise_copies::Forced forced(copy);
-            ASSERT_EQ(bits(Fbm(d, x, y, z, o, l, g)), bits(f))
-                << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
-            ASSERT_EQ(bits(kel::fbm(d, x, y, z, o, l, g)), bits(f));
-            ASSERT_EQ(bits(Turbulence(d, x, y, z, o, l, g)), bits(u))
-                << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
-            ASSERT_EQ(bits(kel::turbulence(d, x, y, z, o, l, g)), bits(u));
-            // Coordinates beyond the dimension are not read, whatever they hold.
-            if (d == 1 || d == 2) {
-                const float y_unused = d == 1 ? kNaN : y;
-                ASSERT_EQ(bits(Fbm(d, x, y_unused, kInf, o, l, g)), bits(f)) << d;
-                ASSERT_EQ(bits(Turbulence(d, x, y_unused, kNaN, o, l, g)), bits(u)) << d;
-            }
+        ASSERT_EQ(bits(Fbm(d, x, y, z, o, l, g)), bits(f))
+            << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
+        ASSERT_EQ(bits(kel::fbm(d, x, y, z, o, l, g)), bits(f));
+        ASSERT_EQ(bits(Turbulence(d, x, y, z, o, l, g)), bits(u))
+            << d << ": " << x << ", " << y << ", " << z << " / " << o << ", " << l << ", " << g;
+        ASSERT_EQ(bits(kel::turbulence(d, x, y, z, o, l, g)), bits(u));
+        // Coordinates beyond the dimension are not read, whatever they hold.
+        if (d == 1 || d == 2) {
+            const float y_unused = d == 1 ? kNaN : y;
+            ASSERT_EQ(bits(Fbm(d, x, y_unused, kInf, o, l, g)), bits(f)) << d;
+            ASSERT_EQ(bits(Turbulence(d, x, y_unused, kNaN, o, l, g)), bits(u)) << d;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, NoiseCopy, ::testing::ValuesIn(noise_copies::names()),
+                         noise_copies::param_name);
 
 TEST(NoiseFunctions, LatticePointValues) {
     const oracle::Tables& t = library_tables();

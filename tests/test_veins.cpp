@@ -394,8 +394,10 @@ Text3DRGB oracle_alternating(const Veins& v, float x, float y, float z) {
 
 }  // namespace
 
-TEST(VeinTextures, MatchLiteralStepsOnRandomInputsInEveryCopy) {
-    const std::vector<const char*> copies = noise_copies::available();
+class VeinTexturesInCopy : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(VeinTexturesInCopy, MatchLiteralStepsOnRandomInputs) {
+    FORCE_NOISE_COPY_OR_SKIP(GetParam());
     std::mt19937 rng(777);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const int switches[] = {0, 1, 2, 257, -255, 3};
@@ -418,17 +420,17 @@ TEST(VeinTextures, MatchLiteralStepsOnRandomInputsInEveryCopy) {
         const Text3DRGB want_p = oracle_pattern(v, x, y, z);
         const Text3DRGB want_a = oracle_alternating(v, x, y, z);
         veins += !(want_a == v.pairs[0].color);
-        for (const char* copy : copies) {
-            noise_copies::Forced forced(copy);
-            const Text3DRGB got_p = v.pattern(x, y, z), got_a = v.alternating(x, y, z);
-            if (!kt::same_bits(got_p, want_p) && ++mismatches <= 10)
-                ADD_FAILURE() << "VeinPattern case " << i << ": got " << got_p << " want "
-                              << want_p;
-            if (!kt::same_bits(got_a, want_a) && ++mismatches <= 10)
-                ADD_FAILURE() << "VeinAlternateColorPattern case " << i << ": got " << got_a
-                              << " want " << want_a;
-        }
+        const Text3DRGB got_p = v.pattern(x, y, z), got_a = v.alternating(x, y, z);
+        if (!kt::same_bits(got_p, want_p) && ++mismatches <= 10)
+            ADD_FAILURE() << "VeinPattern case " << i << ": got " << got_p << " want "
+                          << want_p;
+        if (!kt::same_bits(got_a, want_a) && ++mismatches <= 10)
+            ADD_FAILURE() << "VeinAlternateColorPattern case " << i << ": got " << got_a
+                          << " want " << want_a;
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(veins, 5000);  // the random cases do reach the veins
 }
+
+INSTANTIATE_TEST_SUITE_P(, VeinTexturesInCopy, ::testing::ValuesIn(noise_copies::names()),
+                         noise_copies::param_name);

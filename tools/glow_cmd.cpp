@@ -2,9 +2,11 @@
 // It always runs the overload with callbacks, for the progress report and
 // Ctrl-C: on float arrays by default, or with --callbacks through pixel
 // callbacks over the tool's own Image.
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "KELRmaShaders.h"
@@ -24,16 +26,71 @@ namespace {
 // a time reports to this.
 Progress* g_progress = nullptr;
 
+// The time left of a glow from its reports. The first half of the percentage
+// is the scatter, the second the composition, far quicker per point: each is
+// extrapolated from its own pace, the scatter's remainder alone while it
+// runs (the composition then adds comparatively little).
+struct GlowEstimate {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point composing{};
+    bool composition_started = false;
+
+    double remaining(double percent) {
+        auto const now = std::chrono::steady_clock::now();
+        if (percent < 50.0) {
+            if (percent < 1.0) return -1.0;
+            double const spent = std::chrono::duration<double>(now - start).count();
+            return spent * (50.0 - percent) / percent;
+        }
+        if (!composition_started) {
+            composition_started = true;
+            composing = now;
+            return -1.0;
+        }
+        double const spent = std::chrono::duration<double>(now - composing).count();
+        return percent > 50.0 ? spent * (100.0 - percent) / (percent - 50.0) : -1.0;
+    }
+};
+GlowEstimate g_estimate;
+
 extern "C" void on_glow_progress(char const* const format, ...) {
     va_list args;
     va_start(args, format);
     double percent = 0;
     const bool has = glow_report_percent(format, args, percent);
     va_end(args);
-    if (has && g_progress) g_progress->update(percent);
+    if (has && g_progress) g_progress->update(percent, g_estimate.remaining(percent));
 }
 
-extern "C" int on_glow_interrupt() { return interrupted() ? 1 : 0; }
+// Glow returns 0 whether it ran or refused; a call that runs polls the
+// interrupt before its first column, one that is refused never does.
+long g_polls = 0;
+
+extern "C" int on_glow_interrupt() {
+    ++g_polls;
+    return interrupted() ? 1 : 0;
+}
+
+// The kernel side the library derives, for the message when the glow cannot
+// get its memory: m = min(width, height), k = trunc(m * size) up to m,
+// n = 2 (k / 2) + 1.
+int kernel_side(int width, int height, float size) {
+    int const m = width < height ? width : height;
+    float const s = float(double(m) * double(size));
+    int const k = double(s) >= m ? m : int(s);
+    return 2 * (k / 2) + 1;
+}
+
+[[noreturn]] void throw_out_of_memory(std::string const& input, int width, int height, float size) {
+    int const n = kernel_side(width, height, size);
+    double const kernel_mb = 2.0 * 3.0 * double(n) * double(n) * sizeof(float) / 1e6;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "not enough memory for the glow of %d x %d at size %g (its two %d x %d kernels "
+                  "take %.0f MB); try a smaller --size",
+                  width, height, double(size), n, n, kernel_mb);
+    throw ToolError("'" + input + "': " + text);
+}
 
 // Pixel access for --callbacks. The library stays inside the image; the
 // checks only keep a faulty caller from writing outside it.
@@ -84,8 +141,9 @@ void composite_alpha_over(Image& glowed, std::vector<float> const& alpha) {
 class GlowCommand : public Command {
 public:
     explicit GlowCommand(CLI::App& parent) {
-        app_ = parent.add_subcommand("glow", "glow the bright parts of an image (PNG or EXR)");
-        app_->add_option("INPUT", input_, "image to read (.png or .exr)")->required();
+        app_ =
+            parent.add_subcommand("glow", "glow the bright parts of an image (PNG, EXR or JPEG)");
+        app_->add_option("INPUT", input_, "image to read (.png, .exr, .jpg or .jpeg)")->required();
         app_->add_option("-o,--output", output_, "image to write (.png or .exr)")->required();
         add_float(*app_, "-t,--threshold", threshold_,
                   "a pixel glows when its red, green or blue reaches this", -1e30, 1e30);
@@ -121,6 +179,9 @@ public:
                          "composited over the image, so transparent parts stay transparent")
             ->capture_default_str()
             ->check(CLI::IsMember({"library", "over"}));
+        app_->add_option("--layer", layer_,
+                         "the layer of an EXR to glow: its channels LAYER.R, LAYER.G, LAYER.B "
+                         "(LAYER.A), or the part named LAYER (default: R, G, B without a prefix)");
         app_->add_flag("-q,--quiet", quiet_, "no progress report");
         app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
     }
@@ -128,8 +189,11 @@ public:
     bool parsed() const override { return app_->parsed(); }
 
     void run() override {
+        auto const start = std::chrono::steady_clock::now();
         check_output_path(output_);
-        Image source = read_image(input_);
+        ReadOptions read_options;
+        read_options.layer = layer_;
+        Image source = read_image(input_, read_options);
         std::vector<float> alpha;
         if (alpha_ == "over") alpha = swap_in_probe_alpha(source);
 
@@ -137,6 +201,9 @@ public:
         Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines),
                           std::chrono::milliseconds(500));
         g_progress = &progress;
+        g_estimate = GlowEstimate{};
+        g_polls = 0;
+        int const width = source.width, height = source.height;
         Image destination;
         if (callbacks_) {
             destination = Image(source.width, source.height);
@@ -156,17 +223,21 @@ public:
         }
         g_progress = nullptr;
         throw_if_interrupted();
+        // The tool refuses every other argument the library would refuse, so a
+        // glow that never polled could not get its working memory.
+        if (g_polls == 0) throw_out_of_memory(input_, width, height, size_);
         progress.finish();
         if (alpha_ == "over") composite_alpha_over(destination, alpha);
 
         WriteOptions options;
         options.exr_pixels = half_ ? ExrPixels::Half : ExrPixels::Float;
         write_image(destination, output_, options);
+        report_written(output_, width, height, seconds_since(start), quiet_);
     }
 
 private:
     CLI::App* app_ = nullptr;
-    std::string input_, output_;
+    std::string input_, output_, layer_;
     float threshold_ = 1.0f;
     float size_ = 0.2f;
     float intensity_ = 0.2f;

@@ -17,18 +17,33 @@ const types = {
   '.jpg': 'image/jpeg', '.svg': 'image/svg+xml',
 };
 
+const notFound = (res) => res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+
+// The file a request names, or null when it names nothing under the root
+// (a prefix test alone would let a sibling folder such as site-private in).
+function fileOf(pathname) {
+  const file = path.resolve(root, `.${path.sep}${pathname}`);
+  return file === root || file.startsWith(root + path.sep) ? file : null;
+}
+
 const server = createServer((req, res) => {
-  const url = new URL(req.url, 'http://127.0.0.1');
-  let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
-  if (!file.startsWith(root)) {
-    res.writeHead(403).end();
+  let pathname;
+  try {
+    pathname = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+  } catch {
+    res.writeHead(400, { 'Content-Type': 'text/plain' }).end('bad request\n');
+    return;
+  }
+  let file = pathname.includes('\0') ? null : fileOf(pathname);
+  if (!file) {
+    notFound(res);
     return;
   }
   try {
     if (statSync(file).isDirectory()) file = path.join(file, 'index.html');
-    statSync(file);
+    if (!statSync(file).isFile()) throw new Error('not a file');
   } catch {
-    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+    notFound(res);
     return;
   }
   const headers = {
@@ -39,8 +54,15 @@ const server = createServer((req, res) => {
     headers['Cross-Origin-Opener-Policy'] = 'same-origin';
     headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
   }
-  res.writeHead(200, headers);
-  createReadStream(file).pipe(res);
+  const stream = createReadStream(file);
+  stream.once('open', () => {
+    res.writeHead(200, headers);
+    stream.pipe(res);
+  });
+  stream.once('error', () => {
+    if (!res.headersSent) notFound(res);
+    else res.destroy();
+  });
 });
 server.listen(port, '127.0.0.1', () => {
   console.log(`http://127.0.0.1:${server.address().port}/`);

@@ -20,13 +20,6 @@ import numpy as np
 import kelrmashaders as k
 
 
-def srgb8(linear):
-    """Linear light to 8-bit sRGB for a PNG."""
-    v = np.clip(linear, 0.0, 1.0)
-    v = np.where(v <= 0.0031308, v * 12.92, 1.055 * np.power(v, 1 / 2.4) - 0.055)
-    return np.round(v * 255).astype(np.uint8)
-
-
 def main(path, width=768, height=512):
     # Texture space: 6 x 4 units, y up, a slice at z = 0.3.
     x = np.linspace(0, 6, width, dtype=np.float32)[np.newaxis, :]
@@ -53,10 +46,10 @@ def main(path, width=768, height=512):
     image = np.ones((height, width, 4), dtype=np.float32)
     image[..., :3] = lit
     k.glow(image, threshold=1.0, size=0.08, intensity=0.35, hue=35, saturation=0.5,
-           ring_intensity=0.15, ray_length=0.8, ray_regularity=0.7, out=image, progress=True)
+           ring_intensity=0.15, ray_length=0.8, ray_regularity=0.7, out=image, progress=True,
+           alpha="over")
 
-    rgba = srgb8(image)
-    rgba[..., 3] = 255
+    rgba = k.srgb8(image)
     try:
         import imageio
     except ImportError:

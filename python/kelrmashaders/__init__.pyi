@@ -11,9 +11,9 @@ Floats = Union[np.float32, NDArray[np.float32]]
 Ints = Union[np.int32, NDArray[np.int32]]
 # A float32 array with a trailing axis of 3 (or 2 for normalize2).
 Colours = NDArray[np.float32]
-# A colour: a 3-sequence or an array of shape (..., 3).
-Colour = ArrayLike
-Key = Tuple[ArrayLike, float]
+# A colour: "#rrggbb" (8-bit sRGB), a 3-sequence or an array of shape (..., 3).
+Colour = Union[str, ArrayLike]
+Key = Tuple[Colour, float]
 Threads = Optional[int]
 
 def norvane_zorb_internal_kelrma_shaders() -> int: ...
@@ -93,18 +93,18 @@ def normalize_gnoise(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayL
 @overload
 def normalize_gnoise(dimension: ArrayLike, x: ArrayLike, *, threads: Threads = None) -> Floats: ...
 @overload
-def fbm(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike, octaves: ArrayLike,
-        lacunarity: ArrayLike, gain: ArrayLike, *, threads: Threads = None) -> Floats: ...
+def fbm(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike, octaves: ArrayLike = ...,
+        lacunarity: ArrayLike = ..., gain: ArrayLike = ..., *, threads: Threads = None) -> Floats: ...
 @overload
-def fbm(dimension: ArrayLike, x: ArrayLike, *, octaves: ArrayLike, lacunarity: ArrayLike,
-        gain: ArrayLike, threads: Threads = None) -> Floats: ...
+def fbm(dimension: ArrayLike, x: ArrayLike, *, octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
+        gain: ArrayLike = ..., threads: Threads = None) -> Floats: ...
 @overload
 def turbulence(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike,
-               octaves: ArrayLike, lacunarity: ArrayLike, gain: ArrayLike, *,
+               octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ..., *,
                threads: Threads = None) -> Floats: ...
 @overload
-def turbulence(dimension: ArrayLike, x: ArrayLike, *, octaves: ArrayLike, lacunarity: ArrayLike,
-               gain: ArrayLike, threads: Threads = None) -> Floats: ...
+def turbulence(dimension: ArrayLike, x: ArrayLike, *, octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
+               gain: ArrayLike = ..., threads: Threads = None) -> Floats: ...
 
 def chessboard(u: ArrayLike, v: ArrayLike, tile_width: ArrayLike, tile_height: ArrayLike,
                joint_width: ArrayLike, joint_height: ArrayLike, row_offset: ArrayLike,
@@ -113,56 +113,58 @@ def chessboard(u: ArrayLike, v: ArrayLike, tile_width: ArrayLike, tile_height: A
 
 @overload
 def marble(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike,
-           turbulence: ArrayLike, octaves: ArrayLike, lacunarity: ArrayLike, gain: ArrayLike,
-           feature_size: ArrayLike, keys: Sequence[Key], *,
+           turbulence: ArrayLike = ..., octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
+           feature_size: ArrayLike = ..., keys: Sequence[Key] = ..., *,
            threads: Threads = None) -> Colours: ...
 @overload
-def marble(dimension: ArrayLike, x: ArrayLike, *, turbulence: ArrayLike, octaves: ArrayLike,
-           lacunarity: ArrayLike, gain: ArrayLike, feature_size: ArrayLike, keys: Sequence[Key],
+def marble(dimension: ArrayLike, x: ArrayLike, *, turbulence: ArrayLike = ..., octaves: ArrayLike = ...,
+           lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ..., keys: Sequence[Key] = ...,
            threads: Threads = None) -> Colours: ...
 @overload
-def rock(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike, turbulence: ArrayLike,
-         octaves: ArrayLike, lacunarity: ArrayLike, gain: ArrayLike, feature_size: ArrayLike,
-         first: Colour, second: Colour, *, threads: Threads = None) -> Colours: ...
+def rock(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike, turbulence: ArrayLike = ...,
+         octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ...,
+         first: Colour = ..., second: Colour = ..., *, threads: Threads = None) -> Colours: ...
 @overload
-def rock(dimension: ArrayLike, x: ArrayLike, *, turbulence: ArrayLike, octaves: ArrayLike,
-         lacunarity: ArrayLike, gain: ArrayLike, feature_size: ArrayLike, first: Colour,
-         second: Colour, threads: Threads = None) -> Colours: ...
+def rock(dimension: ArrayLike, x: ArrayLike, *, turbulence: ArrayLike = ..., octaves: ArrayLike = ...,
+         lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ..., first: Colour = ...,
+         second: Colour = ..., threads: Threads = None) -> Colours: ...
 @overload
 def vein_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike, y: ArrayLike,
-                 z: ArrayLike, turbulence: ArrayLike, warp: ArrayLike, octaves: ArrayLike,
-                 lacunarity: ArrayLike, gain: ArrayLike, feature_size: ArrayLike,
-                 keys: Sequence[Key], *, threads: Threads = None) -> Colours: ...
+                 z: ArrayLike, turbulence: ArrayLike = ..., warp: ArrayLike = ..., octaves: ArrayLike = ...,
+                 lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ...,
+                 keys: Sequence[Key] = ..., *, threads: Threads = None) -> Colours: ...
 @overload
 def vein_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike, *,
-                 turbulence: ArrayLike, warp: ArrayLike, octaves: ArrayLike,
-                 lacunarity: ArrayLike, gain: ArrayLike, feature_size: ArrayLike,
-                 keys: Sequence[Key], threads: Threads = None) -> Colours: ...
+                 turbulence: ArrayLike = ..., warp: ArrayLike = ..., octaves: ArrayLike = ...,
+                 lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ...,
+                 keys: Sequence[Key] = ..., threads: Threads = None) -> Colours: ...
 @overload
 def vein_alternate_color_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike,
-                                 y: ArrayLike, z: ArrayLike, turbulence: ArrayLike,
-                                 warp: ArrayLike, octaves: ArrayLike, lacunarity: ArrayLike,
-                                 gain: ArrayLike, feature_size: ArrayLike, background: Colour,
-                                 veins: Sequence[Key], *,
+                                 y: ArrayLike, z: ArrayLike, turbulence: ArrayLike = ...,
+                                 warp: ArrayLike = ..., octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
+                                 gain: ArrayLike = ..., feature_size: ArrayLike = ..., background: Colour = ...,
+                                 veins: Sequence[Key] = ..., *,
                                  threads: Threads = None) -> Colours: ...
 @overload
 def vein_alternate_color_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike, *,
-                                 turbulence: ArrayLike, warp: ArrayLike, octaves: ArrayLike,
-                                 lacunarity: ArrayLike, gain: ArrayLike,
-                                 feature_size: ArrayLike, background: Colour,
-                                 veins: Sequence[Key], threads: Threads = None) -> Colours: ...
+                                 turbulence: ArrayLike = ..., warp: ArrayLike = ..., octaves: ArrayLike = ...,
+                                 lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
+                                 feature_size: ArrayLike = ..., background: Colour = ...,
+                                 veins: Sequence[Key] = ..., threads: Threads = None) -> Colours: ...
 
 def glow(image: ArrayLike, threshold: float = 1.0, size: float = 0.2, intensity: float = 0.2,
          hue: float = 30.0, saturation: float = 0.4, use_hls: int = 0,
          ring_intensity: float = 0.25, ring_width: float = 0.5, ray_length: float = 0.8,
          ray_regularity: float = 0.5, *, out: Optional[NDArray[np.float32]] = None,
-         progress: Union[None, bool, Callable[[float], object]] = None) -> NDArray[np.float32]: ...
+         progress: Union[None, bool, Callable[[float], object]] = None,
+         alpha: Literal["library", "over"] = "library") -> NDArray[np.float32]: ...
 
 TEXTURES: Dict[str, tuple]
 TextureName = Literal["chessboard", "marble", "rock", "veins", "veins-alternate", "vnoise",
                       "gnoise", "fbm", "turbulence"]
 
 def srgb_colour(colour: Union[str, ArrayLike]) -> NDArray[np.float32]: ...
+def srgb8(image: ArrayLike) -> NDArray[np.uint8]: ...
 def texture_image(name: TextureName, width: int, height: int,
                   region: Optional[Tuple[float, float, float, float]] = None,
                   z: Optional[float] = None, *, threads: Threads = None,

@@ -10,7 +10,7 @@ import numpy as np
 
 from . import _kelrmashaders as _k
 
-__all__ = ["TEXTURES", "texture_image", "srgb_colour"]
+__all__ = ["TEXTURES", "texture_image", "srgb_colour", "srgb8"]
 
 
 def _srgb_decode(e):
@@ -19,6 +19,32 @@ def _srgb_decode(e):
     if e >= 1.0:
         return 1.0
     return e / 12.92 if e <= 0.04045 else ((e + 0.055) / 1.055) ** 2.4
+
+
+# The tool's 8-bit encoding: a value takes the code whose decoded value is
+# nearest, by search against the midpoints between neighbouring codes'
+# decoded values, so that encoding is the exact inverse of decoding.
+_DECODED = np.array([_srgb_decode(i / 255.0) for i in range(256)], dtype=np.float32)
+_MIDPOINTS = (0.5 * (_DECODED[:-1].astype(np.float64) + _DECODED[1:])).astype(np.float32)
+
+
+def srgb8(image):
+    """Linear light to 8-bit codes for an image file, as the kelrma tool
+    writes PNGs: a uint8 array of the input's shape. Colour values take the
+    sRGB code whose decoded value is nearest; 0 and below (and not-a-number)
+    give 0, 1 and above 255. An image of shape (height, width, 4) has its
+    last channel taken as alpha, which is not sRGB: it is scaled to 0..255
+    and rounded (the same clamps). (height, width, 3) and (height, width)
+    images are all colour."""
+    v = np.asarray(image, dtype=np.float32)
+    codes = np.searchsorted(_MIDPOINTS, v, side="right")
+    codes = np.where(v > 0, codes, 0)  # not-a-number sorts last: 0 as well
+    codes = np.where(v >= 1, 255, codes).astype(np.uint8)
+    if v.ndim == 3 and v.shape[2] == 4:
+        a = v[..., 3]
+        a = np.minimum(np.where(a > 0, a, np.float32(0)), np.float32(1))  # NaN: 0
+        codes[..., 3] = (a * np.float32(255.0) + np.float32(0.5)).astype(np.uint8)
+    return codes
 
 
 def srgb_colour(colour):

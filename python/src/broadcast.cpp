@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <thread>
@@ -46,10 +47,66 @@ py::array convert(py::array a, Kind kind) {
 // threads would cost more than it saves.
 constexpr ssize kParallelMinimum = 1 << 14;
 constexpr ssize kChunk = 1 << 13;
+constexpr long long kMaxThreads = 1024;
+
+}  // namespace
+
+namespace {
+
+// The tool's reading of "#rrggbb": 8-bit sRGB codes decoded to linear light
+// in double, then rounded to float once.
+double srgb_decode(double e) {
+    if (!(e > 0.0)) return 0.0;
+    if (e >= 1.0) return 1.0;
+    return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+py::array hex_colour(std::string const& text, char const* name) {
+    bool ok = text.size() == 7 && text[0] == '#';
+    std::array<float, 3> rgb{};
+    for (std::size_t i = 0; ok && i < 3; ++i) {
+        int const hi = hex_digit(text[1 + 2 * i]), lo = hex_digit(text[2 + 2 * i]);
+        ok = hi >= 0 && lo >= 0;
+        if (ok) rgb[i] = static_cast<float>(srgb_decode((16 * hi + lo) / 255.0));
+    }
+    if (!ok)
+        throw py::value_error(std::string(name) + ": colour '" + text +
+                              "' is not #rrggbb or a 3-sequence");
+    py::array_t<float> a(3);
+    std::memcpy(a.mutable_data(), rgb.data(), sizeof rgb);
+    return std::move(a);
+}
+
+// Integer parameters also take floats that are whole numbers (1.0 for a
+// flag, 3.0 for a dimension), as the tool's options do; anything else a
+// float holds is refused.
+py::array whole_floats(py::array a, char const* name) {
+    py::module_ np = py::module_::import("numpy");
+    py::object const magnitude = np.attr("abs")(a);
+    bool const whole =
+        py::bool_(np.attr("all")(np.attr("less")(magnitude, 9.2e18))) &&  // NaN fails too
+        py::bool_(np.attr("all")(np.attr("equal")(np.attr("trunc")(a), a)));
+    if (!whole)
+        throw py::type_error(std::string(name) + ": expected integers, got an array of dtype " +
+                             std::string(py::str(a.dtype())) +
+                             " holding values that are not whole numbers (round them first, "
+                             "e.g. with numpy.rint)");
+    // Through int64, so that values beyond 32 bits wrap as integers do.
+    return a.attr("astype")(py::dtype::of<std::int64_t>()).cast<py::array>();
+}
 
 }  // namespace
 
 Operand make_operand(py::handle obj, char const* name, Kind kind) {
+    if (kind == Kind::Colour && py::isinstance<py::str>(obj))
+        return make_operand(hex_colour(obj.cast<std::string>(), name), name, kind);
     py::array a = py::array::ensure(obj);
     if (!a) {
         PyErr_Clear();
@@ -57,7 +114,11 @@ Operand make_operand(py::handle obj, char const* name, Kind kind) {
                              ": expected a number or an array of numbers, got " +
                              std::string(py::str(py::type::of(obj).attr("__name__"))));
     }
-    char const k = a.dtype().kind();
+    char k = a.dtype().kind();
+    if (k == 'f' && (kind == Kind::Int || kind == Kind::Byte)) {
+        a = whole_floats(a, name);
+        k = a.dtype().kind();
+    }
     if (!kind_allowed(k, kind)) {
         bool const is_float = k == 'f';
         throw py::type_error(
@@ -155,10 +216,23 @@ py::object numpy_scalar(int v) {
 
 int thread_count(py::handle threads) {
     if (threads.is_none()) return 0;
-    if (!PyIndex_Check(threads.ptr())) throw py::type_error("threads: expected an integer or None");
-    long long const n = threads.cast<long long>();
-    if (n < 0) throw py::value_error("threads: expected 0 or more (0 or None: one per core)");
-    return static_cast<int>(std::min<long long>(n, 1024));
+    // An integer scalar of any kind (Python int, NumPy integer, 0-d integer
+    // array) through __index__; arrays of one or more elements are not one.
+    bool const array = py::isinstance<py::array>(threads) &&
+                       py::reinterpret_borrow<py::array>(threads).ndim() != 0;
+    PyObject* const index = array ? nullptr : PyNumber_Index(threads.ptr());
+    if (!index) {
+        PyErr_Clear();
+        throw py::type_error("threads: expected an integer or None");
+    }
+    int overflow = 0;
+    long long const n = PyLong_AsLongLongAndOverflow(index, &overflow);
+    Py_DECREF(index);
+    if (n < 0 || overflow < 0)
+        throw py::value_error("threads: expected 0 or more (0 or None: one per core)");
+    if (overflow > 0 || n > kMaxThreads)
+        throw py::value_error("threads: expected at most " + std::to_string(kMaxThreads));
+    return static_cast<int>(n);
 }
 
 std::vector<ssize> broadcast(std::vector<Operand*> const& ops) {

@@ -75,6 +75,18 @@ Text3DRGB colour_value(py::handle obj, char const* name);
 // Raises ValueError for more pairs or a malformed one.
 std::vector<ColorCursor> colour_keys(py::handle keys, char const* name, std::size_t most);
 
+// a as a C-contiguous array of T: a itself when it is one (read-only arrays
+// included: callers only read it), else NumPy's converted copy, so that a
+// copy too large to make raises NumPy's MemoryError. Conversions are
+// NumPy's unsafe casts; the caller checks the dtype's kind first.
+template <class T>
+py::array_t<T, py::array::c_style> contiguous(py::array a) {
+    py::object const converted = a.attr("astype")(py::dtype::of<T>(), py::arg("casting") = "unsafe",
+                                                  py::arg("copy") = false);
+    py::object c = py::module_::import("numpy").attr("ascontiguousarray")(converted);
+    return py::reinterpret_steal<py::array_t<T, py::array::c_style>>(c.release());
+}
+
 // Plain Python numbers (float, int, bool) take a short road past the arrays,
 // with the conversions NumPy would make: a float rounded to float32, an int
 // converted once, an integer parameter wrapped to 32 bits. False when the

@@ -23,8 +23,12 @@ struct Stopped {};
 
 struct GlowContext {
     py::handle progress;  // a callable, or null
+    // progress=True: a bar redrawn in place on a terminal, else the tool's
+    // lines, one per tenth of the work.
     bool bar = false;
+    bool lines = false;
     bool bar_drawn = false;
+    int last_decile = -1;
     // Only the main thread sees signals; elsewhere polling them would only
     // cost a GIL round trip.
     bool main_thread = false;
@@ -51,6 +55,15 @@ thread_local GlowContext* current = nullptr;
 // round trip costs nothing measurable.
 constexpr auto kSignalPoll = std::chrono::milliseconds(20);
 
+void draw_line(GlowContext& c, double percent) {
+    int const decile = percent >= 100.0 ? 10 : static_cast<int>(percent / 10.0);
+    if (decile == c.last_decile) return;
+    c.last_decile = decile;
+    char line[32];
+    std::snprintf(line, sizeof line, "glow: %5.1f%%\n", percent);
+    py::module_::import("sys").attr("stderr").attr("write")(line);
+}
+
 void draw_bar(GlowContext& c, double percent) {
     int const width = 40;
     int const filled = static_cast<int>(percent / 100.0 * width + 0.5);
@@ -73,6 +86,7 @@ void on_progress(char const* const format, ...) {
     py::gil_scoped_acquire locked;
     try {
         if (c->bar) draw_bar(*c, percent);
+        else if (c->lines) draw_line(*c, percent);
         else c->progress(percent);
     } catch (py::error_already_set& e) {
         e.restore();
@@ -117,7 +131,14 @@ py::array_t<float, py::array::c_style> image_array(py::handle image) {
                              std::string(py::str(a.dtype())));
     if (a.ndim() != 3 || a.shape(2) != 4)
         throw py::value_error("image: expected shape (height, width, 4), got " + shape_of(a));
-    return py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(a);
+    return contiguous<float>(a);
+}
+
+// Whether two C-contiguous arrays share any byte.
+bool overlap(py::array const& a, py::array const& b) {
+    auto const* a0 = static_cast<char const*>(a.data());
+    auto const* b0 = static_cast<char const*>(b.data());
+    return a0 < b0 + b.nbytes() && b0 < a0 + a.nbytes() && a.nbytes() > 0 && b.nbytes() > 0;
 }
 
 py::object glow(py::object image, float threshold, float size, float intensity, float hue,
@@ -148,20 +169,31 @@ py::object glow(py::object image, float threshold, float size, float intensity, 
 
     GlowContext context;
     if (py::isinstance<py::bool_>(progress)) {
-        context.bar = progress.cast<bool>();
+        if (progress.cast<bool>()) {
+            py::object const err = py::module_::import("sys").attr("stderr");
+            bool const terminal = py::hasattr(err, "isatty") && py::bool_(err.attr("isatty")());
+            (terminal ? context.bar : context.lines) = true;
+        }
     } else if (!progress.is_none()) {
         if (!PyCallable_Check(progress.ptr()))
             throw py::type_error("progress: expected a callable, True, False or None");
         context.progress = progress;
     }
-    bool const reports = context.bar || context.progress;
+    bool const reports = context.bar || context.lines || context.progress;
     py::module_ threading = py::module_::import("threading");
     context.main_thread = threading.attr("current_thread")().is(threading.attr("main_thread")());
     context.last_poll = Clock::now();
 
     // The source pointer is the destination's when out is the image itself
-    // (and needed no conversion): the library filters in place.
-    float* source = src.mutable_data();
+    // (and needed no conversion): the library filters in place. An out= that
+    // shares memory with the image any other way would overwrite pixels the
+    // filter has yet to read: the image is copied first, as a ufunc does.
+    if (overlap(src, dst) && src.data() != dst.data())
+        src = py::reinterpret_steal<py::array_t<float, py::array::c_style>>(
+            src.attr("copy")().release());
+    // The library takes a mutable source but writes it only when it is the
+    // destination (then it is out=, checked writeable).
+    float* source = const_cast<float*>(src.data());
     float* destination = dst.mutable_data();
     {
         Scope scope(&context);
@@ -195,35 +227,12 @@ py::object glow(py::object image, float threshold, float size, float intensity, 
 }  // namespace
 
 void add_glow(py::module_& m) {
-    m.def("glow", &glow, "image"_a, "threshold"_a = 1.0f, "size"_a = 0.2f, "intensity"_a = 0.2f,
-          "hue"_a = 30.0f, "saturation"_a = 0.4f, "use_hls"_a = 0, "ring_intensity"_a = 0.25f,
-          "ring_width"_a = 0.5f, "ray_length"_a = 0.8f, "ray_regularity"_a = 0.5f, py::kw_only(),
-          "out"_a = py::none(), "progress"_a = py::none(),
-          R"(Adds a glare glow with star rays and a spectral halo ring around every bright pixel
-of an RGBA float image and composites it over the image.
-
-image: an array of shape (height, width, 4) (r, g, b, a; 1.0 is full); it is converted to a
-C-contiguous float32 copy when it is not one already. Returns a new array, or writes into
-out= (a C-contiguous float32 array of the same shape, which may be the image itself) and
-returns it.
-
-threshold: a pixel with red, green or blue >= threshold is a glow source. size: kernel edge as
-a fraction of the smaller image side. intensity: glow weight G = pow(float(10 * intensity),
-1.2). hue (degrees) and saturation of the glow colour. use_hls: non-zero for HLS colours with
-over-bright glow clamped per channel, zero for HSV colours with over-bright glow scaled down
-by its largest channel. ring_intensity: ring weight T = ring_intensity * G. ring_width: spread
-of the ring. ray_length: the glow reaches 1 + n * ray_length / 2 times farther along a
-full-strength ray. ray_regularity: 0 gives 128 rays of random brightness, 1 a regular
-four-armed star. The defaults are the preview tool's.
-
-progress: a callable receiving the percentage done (a float), or True for a bar on stderr.
-An exception raised by the callable stops the glow and propagates. Ctrl-C during the glow
-(on the main thread, where Python handles signals) stops the filter at its next poll and
-raises KeyboardInterrupt; out= then holds what the filter wrote up to there. A call the
-library refuses raises instead of returning an unwritten array: ValueError for a size that
-is not a number or makes the kernel side below 1, MemoryError when the image (above
-357913941 pixels) or its buffers are beyond the library's limits. The GIL is released while the filter runs; glows on several
-threads at once each get only their own progress calls.)");
+    // The package's glow (kelrmashaders/_glow.py) takes the other shapes and
+    // alpha modes and documents the call; this is its (height, width, 4) core.
+    m.def("_glow_rgba", &glow, "image"_a, "threshold"_a, "size"_a, "intensity"_a, "hue"_a,
+          "saturation"_a, "use_hls"_a, "ring_intensity"_a, "ring_width"_a, "ray_length"_a,
+          "ray_regularity"_a, py::kw_only(), "out"_a = py::none(), "progress"_a = py::none(),
+          "The glow of a (height, width, 4) image; see kelrmashaders.glow.");
 }
 
 }  // namespace kelrma_py

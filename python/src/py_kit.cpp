@@ -76,8 +76,7 @@ py::object normalize(py::handle x, py::handle y, py::handle z, py::handle thread
 
 // Knots as a contiguous 1-D array (n, 3 for colours) of the element type.
 template <class T>
-py::array_t<T, py::array::c_style | py::array::forcecast> knot_array(py::handle knots,
-                                                                     bool colours) {
+py::array_t<T, py::array::c_style> knot_array(py::handle knots, bool colours) {
     py::array a = py::array::ensure(knots);
     if (!a) {
         PyErr_Clear();
@@ -96,8 +95,10 @@ py::array_t<T, py::array::c_style | py::array::forcecast> knot_array(py::handle 
     }
     if (a.shape(0) > std::numeric_limits<int>::max())
         throw py::value_error("knots: too many knots");
-    return py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(
-        a.attr("astype")(py::dtype::of<T>(), "casting"_a = "unsafe", "copy"_a = false));
+    // The knots are only read: a read-only array is taken as it is, and a
+    // copy is made (NumPy raising MemoryError if it cannot) only when the
+    // dtype or layout needs one.
+    return contiguous<T>(a);
 }
 
 }  // namespace
@@ -264,7 +265,8 @@ void add_kit(py::module_& m) {
         [](py::object x, py::object knots, py::object t) {
             auto k = knot_array<float>(knots, false);
             Operand op = make_operand(x, "x", Kind::Float);
-            float* data = k.mutable_data();
+            // SplineFloat takes a mutable pointer but only reads through it.
+            float* data = const_cast<float*>(k.data());
             int const n = static_cast<int>(k.shape(0));
             return map<float>(std::array<Operand*, 1>{&op}, 1, thread_count(t),
                               [data, n](std::array<char const*, 1> const& p, float* o) {
@@ -279,7 +281,7 @@ void add_kit(py::module_& m) {
         [](py::object x, py::object knots, py::object t) {
             auto k = knot_array<unsigned char>(knots, false);
             Operand op = make_operand(x, "x", Kind::Float);
-            unsigned char* data = k.mutable_data();
+            unsigned char* data = const_cast<unsigned char*>(k.data());
             int const n = static_cast<int>(k.shape(0));
             return map<float>(std::array<Operand*, 1>{&op}, 1, thread_count(t),
                               [data, n](std::array<char const*, 1> const& p, float* o) {
@@ -301,7 +303,7 @@ void add_kit(py::module_& m) {
             // C-contiguous float32 array is an array of them.
             static_assert(sizeof(Text3DRGB) == 3 * sizeof(float), "Text3DRGB layout");
             std::vector<Text3DRGB> rows(static_cast<std::size_t>(k.shape(0)));
-            std::memcpy(rows.data(), k.data(), rows.size() * sizeof(Text3DRGB));
+            if (!rows.empty()) std::memcpy(rows.data(), k.data(), rows.size() * sizeof(Text3DRGB));
             int const n = static_cast<int>(rows.size());
             Text3DRGB* data = rows.data();
             return map<float>(std::array<Operand*, 1>{&op}, 3, thread_count(t),
@@ -377,8 +379,10 @@ void add_kit(py::module_& m) {
                               });
         },
         "pos"_a, "keys"_a, kw, th,
-        doc_rgb("Colour at pos of a five-key ramp. keys: up to five (colour, position) pairs "
-                "(missing keys are off; a position of exactly -1.0 disables a key), read in "
+        doc_rgb("Colour at pos of a five-key ramp. keys: up to five (colour, position) pairs, "
+                "colours as 3-sequences of linear r, g, b or \"#rrggbb\" (8-bit sRGB, decoded "
+                "as the kelrma tool does) (missing keys are off; a position of exactly -1.0 "
+                "disables a key), read in "
                 "list order, never sorted. pos is blended linearly between the enabled key "
                 "before it and the first enabled key at or above it. Below every enabled key: "
                 "the first enabled key's colour; above every enabled key: the last enabled "

@@ -88,14 +88,17 @@ void add_noise(py::module_& m) {
         "octave count is rounded up (2.5 runs three), at most 1024 run. With W = gain + gain^2 "
         "+ ... + gain^N, the result is clamped to [0, 1]. A count not above 0 (or not a "
         "number), gain 0, or any W not above 0 gives 0; the result is never not-a-number.";
-    m.def("fbm", &fractal<Fbm>, "dimension"_a, "x"_a, y, z, "octaves"_a, "lacunarity"_a, "gain"_a,
-          kw, th,
+    // The kelrma tool's defaults.
+    auto const octaves = "octaves"_a = 6.0f;
+    auto const lacunarity = "lacunarity"_a = 2.0f;
+    auto const gain = "gain"_a = 0.5f;
+    m.def("fbm", &fractal<Fbm>, "dimension"_a, "x"_a, y, z, octaves, lacunarity, gain, kw, th,
           (std::string("Fractional Brownian motion of gnoise: 2 * S / sqrt(W) + 0.5 for the sum "
                        "S of the weighted octaves.") +
            kFractal + kArrays)
               .c_str());
-    m.def("turbulence", &fractal<Turbulence>, "dimension"_a, "x"_a, y, z, "octaves"_a,
-          "lacunarity"_a, "gain"_a, kw, th,
+    m.def("turbulence", &fractal<Turbulence>, "dimension"_a, "x"_a, y, z, octaves, lacunarity, gain,
+          kw, th,
           (std::string("Turbulence: k * S / sqrt(W) + c for the sum S of the octaves' absolute "
                        "values, k = 4.1 - (octaves - 2) / 6 (the count as given), c = -0.2 - "
                        "0.2 * gain.") +

@@ -20,7 +20,9 @@ constexpr char const* kArrays =
     "the later arguments by keyword then). Scalar arguments broadcast like NumPy ufuncs; the "
     "result is a float32 array of the broadcast shape with a trailing axis of 3. threads: "
     "None or 0 uses every core for large arrays, 1 runs on the calling thread; every element "
-    "is the same bits either way.";
+    "is the same bits either way. Colours are 3-sequences of linear r, g, b or \"#rrggbb\" "
+    "strings (8-bit sRGB, decoded to linear light as the kelrma tool reads them). The "
+    "defaults are the tool's for this texture.";
 
 constexpr char const* kNoiseParams =
     " dimension, the point, octaves, lacunarity and gain are passed to fbm or turbulence "
@@ -198,6 +200,13 @@ py::object vein_alternate(py::object dimension, py::object direction, py::object
         });
 }
 
+// The kelrma tool's defaults, texture by texture (as texture_image's).
+py::list keys_of(std::initializer_list<std::pair<char const*, float>> keys) {
+    py::list out;
+    for (auto const& k : keys) out.append(py::make_tuple(k.first, k.second));
+    return out;
+}
+
 }  // namespace
 
 void add_textures(py::module_& m) {
@@ -219,8 +228,17 @@ void add_textures(py::module_& m) {
           "gives joint_color.\n\nScalar arguments and joint_color (a 3-sequence or an array of "
           "shape (..., 3)) broadcast like NumPy ufuncs; the result has a trailing axis of 3. "
           "threads: None or 0 uses every core for large arrays, 1 runs on the calling thread.");
-    m.def("marble", &marble, "dimension"_a, "x"_a, y, z, "turbulence"_a, "octaves"_a,
-          "lacunarity"_a, "gain"_a, "feature_size"_a, "keys"_a, kw, th,
+    auto const lacunarity = "lacunarity"_a = 2.0f;
+    auto const gain = "gain"_a = 0.5f;
+    auto const feature_size = "feature_size"_a = 5.0f;
+    m.def("marble", &marble, "dimension"_a, "x"_a, y, z, "turbulence"_a = 1, "octaves"_a = 5.0f,
+          lacunarity, gain, feature_size,
+          "keys"_a = keys_of({{"#2e333b", 0.0f},
+                              {"#8a9099", 0.1f},
+                              {"#cfcdc8", 0.35f},
+                              {"#ecebe7", 0.7f},
+                              {"#fdfcfa", 1.0f}}),
+          kw, th,
           (std::string("Marble: n = turbulence(...) when the turbulence byte is non-zero, fbm(...) "
                        "when it is 0; t = fadeout(n, 0, 1, feature_size); the result is "
                        "compute_ramp_color(t, keys). keys: up to five (colour, position) pairs, "
@@ -228,8 +246,8 @@ void add_textures(py::module_& m) {
                        "would (256 is 0).") +
            kNoiseParams + kArrays)
               .c_str());
-    m.def("rock", &rock, "dimension"_a, "x"_a, y, z, "turbulence"_a, "octaves"_a, "lacunarity"_a,
-          "gain"_a, "feature_size"_a, "first"_a, "second"_a, kw, th,
+    m.def("rock", &rock, "dimension"_a, "x"_a, y, z, "turbulence"_a = 1, "octaves"_a = 8.0f,
+          lacunarity, gain, feature_size, "first"_a = "#4a443d", "second"_a = "#b9b1a4", kw, th,
           (std::string("Rock: n as for marble, t = fadeout(n, 0, 1, feature_size), and each "
                        "channel is first + (second - first) * t in float, unclamped. first and "
                        "second are 3-sequences or arrays of shape (..., 3) and broadcast.") +
@@ -240,8 +258,14 @@ void add_textures(py::module_& m) {
         "n = turbulence(...) when the low eight bits of turbulence equal 1 and fbm(...) "
         "otherwise, and the phase (n * warp + d) * pi: the veins sit on the odd values of "
         "n * warp + d.";
-    m.def("vein_pattern", &vein_pattern, "dimension"_a, "direction"_a, "x"_a, y, z, "turbulence"_a,
-          "warp"_a, "octaves"_a, "lacunarity"_a, "gain"_a, "feature_size"_a, "keys"_a, kw, th,
+    m.def("vein_pattern", &vein_pattern, "dimension"_a, "direction"_a, "x"_a, y, z,
+          "turbulence"_a = 0, "warp"_a = 1.0f, "octaves"_a = 3.0f, lacunarity, gain, feature_size,
+          "keys"_a = keys_of({{"#efe7d8", 0.0f},
+                              {"#e2d6c1", 0.6f},
+                              {"#b38d62", 0.86f},
+                              {"#6b452a", 0.96f},
+                              {"#3d2716", 1.0f}}),
+          kw, th,
           (std::string("Parallel veins through a colour ramp: V is a triangle wave of the phase, "
                        "0 at even and 1 at odd values of n * warp + d; the result is "
                        "compute_ramp_color(fadeout(V, 0, 1, feature_size), keys). keys: up to "
@@ -249,8 +273,11 @@ void add_textures(py::module_& m) {
            kVeins + kNoiseParams + kArrays)
               .c_str());
     m.def("vein_alternate_color_pattern", &vein_alternate, "dimension"_a, "direction"_a, "x"_a, y,
-          z, "turbulence"_a, "warp"_a, "octaves"_a, "lacunarity"_a, "gain"_a, "feature_size"_a,
-          "background"_a, "veins"_a, kw, th,
+          z, "turbulence"_a = 0, "warp"_a = 0.8f, "octaves"_a = 3.0f, lacunarity, gain,
+          feature_size, "background"_a = "#efe8da",
+          "veins"_a =
+              keys_of({{"#a8342a", 0.3f}, {"#2f5f9e", 0.3f}, {"#3a8a55", 0.3f}, {"#d19a22", 0.3f}}),
+          kw, th,
           (std::string("Veins painted over background in up to four alternating colours. veins: "
                        "up to four (colour, half_width) pairs, the missing ones left out (as a "
                        "half-width of exactly -1.0 is). Each vein spans n * warp + d from "

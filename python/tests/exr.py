@@ -71,3 +71,38 @@ def read(path):
         image[y - y0:y - y0 + n] = rows
     order = [channels.index(c) for c in "RGBA" if c in channels]
     return np.ascontiguousarray(image.transpose(0, 2, 1)[..., order])
+
+
+def write(path, image):
+    """Writes a float32 (height, width, 4) array as an uncompressed RGBA
+    scanline EXR, for the tool to read."""
+    image = np.ascontiguousarray(image, dtype=np.float32)
+    h, w = image.shape[:2]
+
+    def attribute(name, kind, value):
+        return name.encode() + b"\0" + kind.encode() + b"\0" + struct.pack("<i", len(value)) + value
+
+    # Channels are stored in name order: A, B, G, R.
+    names = "ABGR"
+    chlist = b"".join(c.encode() + b"\0" + struct.pack("<iB3xii", 2, 0, 1, 1) for c in names)
+    box = struct.pack("<iiii", 0, 0, w - 1, h - 1)
+    header = (struct.pack("<ii", 20000630, 2) +
+              attribute("channels", "chlist", chlist + b"\0") +
+              attribute("compression", "compression", b"\0") +
+              attribute("dataWindow", "box2i", box) +
+              attribute("displayWindow", "box2i", box) +
+              attribute("lineOrder", "lineOrder", b"\0") +
+              attribute("pixelAspectRatio", "float", struct.pack("<f", 1.0)) +
+              attribute("screenWindowCenter", "v2f", struct.pack("<ff", 0.0, 0.0)) +
+              attribute("screenWindowWidth", "float", struct.pack("<f", 1.0)) + b"\0")
+    order = ["RGBA".index(c) for c in names]
+    rows = []
+    for y in range(h):
+        data = image[y][:, order].T.astype("<f4").tobytes()
+        rows.append(struct.pack("<ii", y, len(data)) + data)
+    offsets, at = [], len(header) + 8 * h
+    for r in rows:
+        offsets.append(at)
+        at += len(r)
+    with open(path, "wb") as f:
+        f.write(header + struct.pack(f"<{h}Q", *offsets) + b"".join(rows))

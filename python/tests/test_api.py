@@ -7,6 +7,7 @@ import inspect
 import os
 import re
 
+import numpy as np
 import pytest
 
 import kelrmashaders as k
@@ -29,7 +30,8 @@ EXPORTS = {
     "VeinPattern": "vein_pattern", "VeinAlternateColorPattern": "vein_alternate_color_pattern",
     "Glow": "glow",
 }
-HELPERS = ["texture_image", "srgb_colour"]
+HELPERS = ["texture_image", "srgb_colour", "srgb8"]
+UNLISTED = {"wood", "norvane_zorb_internal_kelrma_shaders"}
 
 
 def stub_functions():
@@ -45,6 +47,8 @@ def stub_functions():
 
 
 def signature_names(f):
+    if inspect.isfunction(f):
+        return set(inspect.signature(f).parameters)
     # pybind11 puts the signature in the first line of the docstring.
     first = f.__doc__.splitlines()[0]
     return set(re.findall(r"(\w+): ", first[first.index("(") + 1:]))
@@ -66,6 +70,12 @@ def test_every_export_is_there_documented_and_stubbed():
     # And nothing public that the stubs leave out.
     public = {n for n in dir(k) if not n.startswith("_") and callable(getattr(k, n))}
     assert public - set(stubs) == set()
+    # Everything offered is listed; wood and the marker are callable, not offered.
+    assert public | {"TEXTURES"} == set(k.__all__) - {"__version__"}
+    assert UNLISTED & (set(dir(k)) | set(k.__all__)) == set()
+    scope = {}
+    exec("from kelrmashaders import *", scope)
+    assert UNLISTED & set(scope) == set() and "glow" in scope and "gnoise" in scope
 
 
 def test_marker_and_wood():
@@ -84,3 +94,18 @@ def test_example_script_writes_its_image(tmp_path):
     picture = imageio.imread(str(out))
     assert picture.shape == (64, 96, 4)
     assert picture[..., :3].std() > 10  # marble and veins, not a flat fill
+
+
+def test_readme_quick_start(tmp_path, monkeypatch):
+    imageio = pytest.importorskip("imageio", reason="the quick start writes PNGs with imageio")
+    readme = os.path.join(os.path.dirname(__file__), "..", "README.md")
+    code = re.search(r"```python\n(.*?)```", open(readme).read(), re.S).group(1)
+    assert len(code.strip().splitlines()) == 5
+    monkeypatch.chdir(tmp_path)
+    exec(compile(code, "quick.py", "exec"), {})
+    plain, glowed = (np.asarray(imageio.imread(tmp_path / f)) for f in ("veins.png",
+                                                                         "veins_glow.png"))
+    assert plain.shape == glowed.shape == (512, 768, 4)
+    assert (glowed[..., 3] == 255).all()
+    # The glow spreads light around the veins: more bright pixels than before.
+    assert (glowed[..., :3].mean(-1) > 200).sum() > 1.5 * (plain[..., :3].mean(-1) > 200).sum()

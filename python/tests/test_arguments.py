@@ -77,7 +77,11 @@ BAD = [
     (lambda: k.spline_float(0.5, np.zeros((2, 4))), ValueError, r"1-D"),
     (lambda: k.spline_uint(0.5, 7), ValueError, r"1-D"),
     (lambda: k.spline_rgb(0.5, np.zeros((5, 4))), ValueError, r"\(n, 3\)"),
-    (lambda: k.glow(np.zeros((8, 8, 3), np.float32)), ValueError, r"\(height, width, 4\)"),
+    (lambda: k.glow(np.zeros((8, 8, 5), np.float32)), ValueError, r"\(height, width, 4\)"),
+    (lambda: k.glow(np.zeros(8, np.float32)), ValueError, r"\(height, width\)"),
+    (lambda: k.glow(np.zeros((8, 8, 3)), out=np.zeros((8, 8, 4), np.float32)), ValueError,
+     r"\(8, 8, 3\)"),
+    (lambda: k.glow(np.zeros((8, 8, 4)), alpha="under"), ValueError, "alpha"),
     (lambda: k.glow(np.zeros((8, 8, 4), np.float32), out=np.zeros((8, 9, 4), np.float32)),
      ValueError, r"\(8, 8, 4\)"),
     (lambda: k.glow(np.zeros((8, 8, 4)), out=np.zeros((8, 8, 4), np.float32)[:, ::-1]),
@@ -85,7 +89,11 @@ BAD = [
     # Dtypes that do not convert: TypeError.
     (lambda: k.gnoise(3, ["a", "b", "c"]), TypeError, "real numbers"),
     (lambda: k.gnoise(3, object(), 0, 0), TypeError, "x"),
-    (lambda: k.gnoise(2.0, 0, 0, 0), TypeError, "integers"),
+    (lambda: k.gnoise(2.5, 0, 0, 0), TypeError, "whole numbers"),
+    (lambda: k.vein_pattern(3, 0, 0, 0, 0, turbulence=[1.0, np.nan]), TypeError, "whole"),
+    (lambda: k.marble(3, 0, 0, 0, turbulence=1e30), TypeError, "whole"),
+    (lambda: k.marble(3, 0, 0, 0, keys=[("#12345", 0)]), ValueError, "#rrggbb"),
+    (lambda: k.rock(3, 0, 0, 0, first="red"), ValueError, "#rrggbb"),
     (lambda: k.gnoise(3, np.zeros(3, complex), 0, 0), TypeError, "complex"),
     (lambda: k.mod(None, 1.0), TypeError, "a"),
     (lambda: k.glow(np.full((4, 4, 4), "x")), TypeError, "real numbers"),
@@ -93,6 +101,9 @@ BAD = [
     (lambda: k.glow(np.zeros((4, 4, 4)), progress=3), TypeError, "callable"),
     (lambda: k.spline_uint(0.5, np.zeros(5)), TypeError, "float64"),
     (lambda: k.gnoise(3, 0, 0, 0, threads=1.5), TypeError, "threads"),
+    (lambda: k.gnoise(3, 0, 0, 0, threads=np.array([1, 2])), TypeError, "threads"),
+    (lambda: k.gnoise(3, np.zeros(3), 0, 0, threads=np.array([2])), TypeError, "threads"),
+    (lambda: k.gnoise(3, 0, 0, 0, threads="2"), TypeError, "threads"),
     # Records and sizes.
     (lambda: k.compute_ramp_color(0.5, [((0, 0, 0), 0.1 * i) for i in range(6)]), ValueError,
      "at most 5"),
@@ -103,6 +114,9 @@ BAD = [
     (lambda: k.chessboard(0, 0, 9, 9, 1, 1, 0, 0, (0, 0, 0), [(1, 1, 1)] * 5), ValueError,
      "one to four"),
     (lambda: k.gnoise(3, 0, 0, 0, threads=-1), ValueError, "threads"),
+    (lambda: k.gnoise(3, 0, 0, 0, threads=2**63), ValueError, "threads"),
+    (lambda: k.gnoise(3, np.zeros(3), 0, 0, threads=np.uint64(2**64 - 1)), ValueError, "threads"),
+    (lambda: k.gnoise(3, 0, 0, 0, threads=-2**70), ValueError, "threads"),
     (lambda: k.texture_image("marble", -1, 8), ValueError, "width"),
     (lambda: k.texture_image("rock", 8, -3), ValueError, "height"),
     (lambda: k.texture_image("marble", 8, 8, ramp=[("#000000", 0.1 * i) for i in range(6)]),
@@ -122,3 +136,32 @@ def test_not_a_number_elements_are_not_bad_input():
     out = k.gnoise(3, np.full((4, 3), np.nan))
     assert np.array_equal(out, np.zeros(4, np.float32))
     assert np.array_equal(k.normalize_vnoise(2, [np.nan, np.inf], 0.0, 0.0), [0.5, 0.5])
+
+
+def test_threads_takes_any_integer_scalar():
+    x = np.random.default_rng(5).uniform(-9, 9, (40000, 3)).astype(np.float32)
+    want = bits(k.gnoise(3, x, threads=1))
+    for t in (np.uint64(3), np.int8(2), np.array(4), True, 0, None):
+        assert np.array_equal(bits(k.gnoise(3, x, threads=t)), want), t
+
+
+def test_read_only_knots_are_only_read():
+    x = np.linspace(-1, 1, 9, dtype=np.float32)
+    for f, knots in ((k.spline_float, np.array([0.0, 1.0, -2.0, 4.0, 0.5], np.float32)),
+                     (k.spline_uint, np.array([0, 40, 255, 7, 90], np.uint8)),
+                     (k.spline_rgb, np.arange(15, dtype=np.float32).reshape(5, 3))):
+        want = f(x, knots)
+        locked = knots.copy()
+        locked.setflags(write=False)
+        from_bytes = np.frombuffer(knots.tobytes(), knots.dtype).reshape(knots.shape)
+        for ro in (locked, from_bytes):
+            assert np.array_equal(bits(f(x, ro)), bits(want))
+
+
+@pytest.mark.parametrize("count", [0, 1, 3])
+def test_too_few_knots_give_black(count):
+    # Fewer than four knots: zero, including no knots at all (no data pointer).
+    x = np.linspace(-1, 1, 5, dtype=np.float32)
+    assert not k.spline_float(x, np.ones(count, np.float32)).any()
+    assert not k.spline_uint(x, np.ones(count, np.uint8)).any()
+    assert not k.spline_rgb(x, np.ones((count, 3), np.float32)).any()

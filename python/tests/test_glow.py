@@ -3,7 +3,9 @@ Ctrl-C, and glows on two threads at once."""
 
 import ctypes
 import gc
+import io
 import os
+import re
 import signal
 import sys
 import threading
@@ -105,12 +107,31 @@ def test_progress_reports_as_the_cpp_call_does(width):
     assert all(isinstance(p, float) for p in seen)
 
 
-def test_progress_bar(capsys):
+def test_progress_true_on_a_stream_that_is_not_a_terminal_prints_lines(capsys):
+    # capsys's stderr is no terminal: the tool's lines, one per tenth.
     k.glow(scene(16, 40), progress=True)
     err = capsys.readouterr().err
-    assert "100.0%" in err and err.endswith("\n")
+    assert "\r" not in err and err.endswith("\n")
+    lines = err.splitlines()
+    assert all(re.fullmatch(r"glow: +\d+\.\d%", line) for line in lines), lines
+    percents = [float(line.split()[1][:-1]) for line in lines]
+    deciles = [min(int(p // 10), 10) for p in percents]
+    assert deciles == sorted(set(deciles)) and percents[-1] == 100.0
+    assert len(lines) == 11
     k.glow(scene(16, 40), progress=False)
     assert capsys.readouterr().err == ""
+
+
+def test_progress_true_on_a_terminal_draws_a_bar(monkeypatch):
+    class Terminal(io.StringIO):
+        def isatty(self):
+            return True
+
+    stream = Terminal()
+    monkeypatch.setattr(sys, "stderr", stream)
+    k.glow(scene(16, 40), progress=True)
+    text = stream.getvalue()
+    assert text.startswith("\r[") and "100.0% glow" in text and text.endswith("\n")
 
 
 def test_exception_in_progress_stops_the_glow_and_propagates():
@@ -261,3 +282,42 @@ def cpp_glow_into(img, settings, fill):
 def test_empty_images_are_normal_calls():
     for shape in [(0, 7, 4), (5, 0, 4), (0, 0, 4)]:
         assert k.glow(np.zeros(shape, np.float32)).shape == shape
+
+
+def test_read_only_images_are_only_read():
+    img = scene(17, 23)
+    want = cpp_glow(img, SETTINGS[1])
+    locked = img.copy()
+    locked.setflags(write=False)
+    from_bytes = np.frombuffer(img.tobytes(), np.float32).reshape(img.shape)
+    for source in (locked, from_bytes):
+        assert np.array_equal(bits(k.glow(source, *SETTINGS[1])), bits(want))
+        out = np.empty_like(img)
+        assert k.glow(source, *SETTINGS[1], out=out) is out
+        assert np.array_equal(bits(out), bits(want))
+    with pytest.raises(ValueError, match="read-only"):
+        k.glow(img, out=locked)
+
+
+@pytest.mark.parametrize("shift", [1, -1, 7, -23])
+def test_out_partly_overlapping_the_image_gets_the_glow_of_the_image(shift):
+    # Two C-contiguous views of one buffer, `shift` pixels apart: the glow
+    # must read the image as it was before the call, as a ufunc would.
+    h, w = 17, 23
+    img = scene(h, w, seed=4)
+    n = h * w * 4
+    buffer = np.zeros(n + 4 * abs(shift), np.float32)
+    a, b = (0, 4 * shift) if shift > 0 else (-4 * shift, 0)
+    source = buffer[a:a + n].reshape(h, w, 4)
+    out = buffer[b:b + n].reshape(h, w, 4)
+    source[...] = img
+    want = cpp_glow(img, SETTINGS[0])
+    assert k.glow(source, out=out) is out
+    assert np.array_equal(bits(out), bits(want))
+
+
+def test_an_image_too_large_to_copy_raises_memory_error():
+    # A broadcast view of a few bytes whose C-contiguous copy would take 160 GB.
+    huge = np.broadcast_to(np.zeros(4, np.float32), (100000, 100000, 4))
+    with pytest.raises(MemoryError):
+        k.glow(huge)

@@ -1,12 +1,13 @@
 // The array interface's textures: the points in blocks, each block's noise
-// through the array noise, then the texture's own work on the whole block in
-// the copy for this processor (batch/texture_copies.h); the chessboard has
-// no noise and is all texture work.
+// through the array noise's block functions (batch/noise_batch.h), then the texture's own work on
+// the whole block in the copy for this processor (batch/texture_copies.h); the chessboard has no
+// noise and is all texture work.
 #include <kelrma/textures.h>
 
 #include <cstddef>
 
 #include "base/canonical_nan.h"
+#include "batch/noise_batch.h"
 #include "batch/texture_calls.h"
 #include "batch/texture_copies.h"
 
@@ -36,10 +37,9 @@ void gather(Points const& p, std::size_t first, bool useY, bool useZ, Block& b) 
     }
 }
 
-void noise(Fractal const& f, bool turbulent, Block& b) {
-    const Points block{b.x, b.y, b.z, b.count, 1};
-    if (turbulent) turbulence(f, block, b.n);
-    else fbm(f, block, b.n);
+void noise(kel::batch::BatchNoiseCopy const& copy, Fractal const& f, bool turbulent, Block& b) {
+    if (turbulent) copy.turbulence(f, b.x, b.y, b.z, b.count, b.n);
+    else copy.fbm(f, b.x, b.y, b.z, b.count, b.n);
 }
 
 bool noise_uses_y(int dimension) { return dimension == 2 || dimension == 3; }
@@ -68,11 +68,12 @@ void marble(Marble const& m, Points const& points, Rgb* out) {
     const kel::batch::MarbleCall call{m.feature_size, kel::batch::make_fade(m.feature_size),
                                       kel::batch::make_ramp(m.keys)};
     auto const& copy = kel::batch::texture_copies().get();
+    auto const& noiseCopy = kel::batch::noise_copy();
     const int d = m.fractal.dimension;
     Block b;
     for (std::size_t first = 0; first < points.count; first += kBlock) {
         gather(points, first, noise_uses_y(d), noise_uses_z(d), b);
-        noise(m.fractal, m.turbulence != 0, b);
+        noise(noiseCopy, m.fractal, m.turbulence != 0, b);
         copy.marble(call, b.n, b.count, out + first);
     }
 }
@@ -82,11 +83,12 @@ void rock(Rock const& r, Points const& points, Rgb* out) {
         r.feature_size, kel::batch::make_fade(r.feature_size), classic(r.first), classic(r.second),
         Text3DRGB{r.second.r - r.first.r, r.second.g - r.first.g, r.second.b - r.first.b}};
     auto const& copy = kel::batch::texture_copies().get();
+    auto const& noiseCopy = kel::batch::noise_copy();
     const int d = r.fractal.dimension;
     Block b;
     for (std::size_t first = 0; first < points.count; first += kBlock) {
         gather(points, first, noise_uses_y(d), noise_uses_z(d), b);
-        noise(r.fractal, r.turbulence != 0, b);
+        noise(noiseCopy, r.fractal, r.turbulence != 0, b);
         copy.rock(call, b.n, b.count, out + first);
     }
 }
@@ -95,12 +97,13 @@ void veins(Veins const& v, Points const& points, Rgb* out) {
     const kel::batch::VeinCall call{v.feature_size, v.warp, kel::batch::make_fade(v.feature_size),
                                     kel::batch::make_ramp(v.keys)};
     auto const& copy = kel::batch::texture_copies().get();
+    auto const& noiseCopy = kel::batch::noise_copy();
     const int d = v.fractal.dimension;
     Block b;
     for (std::size_t first = 0; first < points.count; first += kBlock) {
         gather(points, first, noise_uses_y(d) || v.direction == 1,
                noise_uses_z(d) || (v.direction != 0 && v.direction != 1), b);
-        noise(v.fractal, vein_turbulence(v.turbulence), b);
+        noise(noiseCopy, v.fractal, vein_turbulence(v.turbulence), b);
         copy.veins(call, b.n, axis(b, v.direction), b.count, out + first);
     }
 }
@@ -108,12 +111,13 @@ void veins(Veins const& v, Points const& points, Rgb* out) {
 void alternate_veins(AlternateVeins const& v, Points const& points, Rgb* out) {
     const kel::batch::AlternateCall call = kel::batch::make_alternate(v);
     auto const& copy = kel::batch::texture_copies().get();
+    auto const& noiseCopy = kel::batch::noise_copy();
     const int d = v.fractal.dimension;
     Block b;
     for (std::size_t first = 0; first < points.count; first += kBlock) {
         gather(points, first, noise_uses_y(d) || v.direction == 1,
                noise_uses_z(d) || (v.direction != 0 && v.direction != 1), b);
-        noise(v.fractal, vein_turbulence(v.turbulence), b);
+        noise(noiseCopy, v.fractal, vein_turbulence(v.turbulence), b);
         copy.alternate(call, b.n, axis(b, v.direction), b.count, out + first);
     }
 }

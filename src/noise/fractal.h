@@ -96,14 +96,14 @@ inline float fbm(int dimension, float x, float y, float z, float octaves, float 
                  float gain) {
     if (!(octaves > 0.0f)) return 0.0f;
     ensure_gradient_table();
-    return noise_copy().fbm(dimension, x, y, z, octaves, lacunarity, gain);
+    return copies.get().fbm(dimension, x, y, z, octaves, lacunarity, gain);
 }
 
 inline float turbulence(int dimension, float x, float y, float z, float octaves, float lacunarity,
                         float gain) {
     if (!(octaves > 0.0f)) return 0.0f;
     ensure_gradient_table();
-    return noise_copy().turbulence(dimension, x, y, z, octaves, lacunarity, gain);
+    return copies.get().turbulence(dimension, x, y, z, octaves, lacunarity, gain);
 }
 
 }  // namespace noise

@@ -21,12 +21,12 @@ KEL_COLD float gnoise_first(int dimension, float x, float y, float z);
 inline float gnoise(int dimension, float x, float y, float z) {
     if (!noise::gradient_table_ready.load(std::memory_order_acquire))
         return noise::gnoise_first(dimension, x, y, z);
-    return noise::noise_copy().gnoise(dimension, x, y, z);
+    return noise::copies.get().gnoise(dimension, x, y, z);
 }
 
 inline float vnoise(int dimension, float x, float y, float z) {
     noise::ensure_value_table();
-    return noise::noise_copy().vnoise(dimension, x, y, z);
+    return noise::copies.get().vnoise(dimension, x, y, z);
 }
 
 inline float fbm(int dimension, float x, float y, float z, float octaves, float lacunarity,

@@ -4,6 +4,10 @@
 // It reads the files with libpng and OpenEXR directly, not through the
 // tool's own image code.
 //
+// imgcmp --within TOL A B: the same, but each sample may differ from the
+// other by TOL times the larger of the two magnitudes and 1 (for lossy
+// encodings).
+//
 // imgcmp --alpha-over SRC.png LIB.exr OVER.exr: OVER is the glow of SRC with
 // --alpha over and LIB the same with the library's alpha. Their colours must
 // match bit for bit; where SRC is opaque OVER's alpha is exactly 1; where SRC
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,8 +135,14 @@ int check_alpha_over(char const* src_path, char const* lib_path, char const* ove
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--alpha-over")
         return check_alpha_over(argv[2], argv[3], argv[4]);
+    double tolerance = 0.0;
+    if (argc == 5 && std::string(argv[1]) == "--within") {
+        tolerance = std::atof(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: imgcmp A B\n");
+        std::fprintf(stderr, "usage: imgcmp [--within TOL] A B\n");
         return 2;
     }
     Pixels a, b;
@@ -143,7 +154,12 @@ int main(int argc, char** argv) {
     }
     std::size_t differing = 0, first = 0;
     for (std::size_t i = 0; i < a.values.size(); ++i) {
-        if (std::memcmp(&a.values[i], &b.values[i], sizeof(float)) != 0) {
+        double const x = a.values[i], y = b.values[i];
+        bool const same =
+            tolerance > 0.0
+                ? std::fabs(x - y) <= tolerance * std::max({std::fabs(x), std::fabs(y), 1.0})
+                : std::memcmp(&a.values[i], &b.values[i], sizeof(float)) == 0;
+        if (!same) {
             if (differing++ == 0) first = i;
         }
     }

@@ -55,6 +55,13 @@ const browser = await puppeteer.launch({
   protocolTimeout: 120000,
 });
 
+// KELRMA_BROWSER_TESTS=REGEX runs only the sections whose names match.
+const only = process.env.KELRMA_BROWSER_TESTS ? new RegExp(process.env.KELRMA_BROWSER_TESTS)
+  : null;
+async function section(name, body) {
+  if (!only || only.test(name)) await body();
+}
+
 const outside = [];
 async function openPage(hash = '', query = '', origin = base) {
   const page = await browser.newPage();
@@ -121,22 +128,24 @@ try {
   // -------------------------------------------------------------------------
   // Every texture, through the page's own command line.
   const small = { width: 48, height: 40 };
-  const cases = T.TEXTURES.map((t) => ({ t, sphere: false }))
-    .concat(['chessboard', 'marble', 'fbm'].map((n) => ({ t: T.byName(n), sphere: true })));
-  for (const { t, sphere } of cases) {
-    const state = { ...T.defaultState(t), ...small, sphere };
-    const page = await openPage(T.encodeState(state, null));
-    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
-    const file = path.join(work, `${t.name}${sphere ? '-sphere' : ''}.exr`);
-    runCommand(withOutput(cmd, file));
-    compare(`${t.name}${sphere ? ' on the sphere' : ''} equals kelrma`, await floats(page), file);
-    await page.close();
-  }
+  await section('textures', async () => {
+    const cases = T.TEXTURES.map((t) => ({ t, sphere: false }))
+      .concat(['chessboard', 'marble', 'fbm'].map((n) => ({ t: T.byName(n), sphere: true })));
+    for (const { t, sphere } of cases) {
+      const state = { ...T.defaultState(t), ...small, sphere };
+      const page = await openPage(T.encodeState(state, null));
+      const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+      const file = path.join(work, `${t.name}${sphere ? '-sphere' : ''}.exr`);
+      runCommand(withOutput(cmd, file));
+      compare(`${t.name}${sphere ? ' on the sphere' : ''} equals kelrma`, await floats(page), file);
+      await page.close();
+    }
+  });
 
   // -------------------------------------------------------------------------
   // One page, one set of workers, textures picked in turn: value noise after
   // gradient noise still gets the table of a fresh process.
-  {
+  await section('table-order', async () => {
     const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('gnoise')), ...small },
       null));
     for (const name of ['vnoise', 'marble', 'vnoise', 'gnoise']) {
@@ -148,12 +157,12 @@ try {
       compare(`${name} picked after other noises equals kelrma`, await floats(page), file);
     }
     await page.close();
-  }
+  });
 
   // -------------------------------------------------------------------------
   // A hand-edited link: what the controls could not have made takes its
   // default, the rest is kept.
-  {
+  await section('bad-link', async () => {
     const bad = { texture: 'fbm', width: 1e9, height: 40, z: 'nan', region: ['0', '0', '0', '1'],
       params: { octaves: 'abc', gain: '0.7', dimension: '9', lacunarity: { x: 1 } } };
     const page = await openPage(new URLSearchParams({ s: JSON.stringify({ v: 1, tex: bad,
@@ -167,11 +176,11 @@ try {
       st.glow.size === '0.2' && st.glow.hue === '90' && st.glow.sceneWidth === 640,
     'a link with bad values opens with the defaults for them', JSON.stringify(st.tex));
     await page.close();
-  }
+  });
 
   // -------------------------------------------------------------------------
   // Controls, the URL, panning, the C++ call: on veins-alternate.
-  {
+  await section('controls', async () => {
     const page = await openPage('', '?workers=3');
     await page.select('#texture', 'veins-alternate');
     await idle(page);
@@ -245,11 +254,11 @@ try {
       report(!d, 'the C++ call computes the page\'s image', d ? JSON.stringify(d) : '');
     }
     await page.close();
-  }
+  });
 
   // -------------------------------------------------------------------------
   // Dragging a ramp key moves its position and changes the image.
-  {
+  await section('ramp', async () => {
     const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('marble')), ...small },
       null));
     const before = await floats(page);
@@ -265,12 +274,12 @@ try {
     report(Math.abs(Number(at) - 0.8) < 0.02, 'dragging a ramp key moves it', `to ${at}`);
     report(firstDifference(before, await floats(page)) !== null, 'and changes the image');
     await page.close();
-  }
+  });
 
   // -------------------------------------------------------------------------
   // A render that would take over 100 ms shows a low-resolution pass first,
   // and a change while it runs restarts it: the image is the last state's.
-  {
+  await section('restart', async () => {
     const marble = { ...T.defaultState(T.byName('marble')), width: 768, height: 768 };
     marble.params.octaves = '8';
     const page = await openPage(T.encodeState(marble, null), '?workers=1');
@@ -294,11 +303,11 @@ try {
     compare('the restarted render equals kelrma', await floats(page),
       path.join(work, 'restarted.exr'));
     await page.close();
-  }
+  });
 
   // -------------------------------------------------------------------------
   // The glow of the synthetic scene.
-  {
+  await section('glow-scene', async () => {
     const glow = { source: 'scene', sceneWidth: 160, sceneHeight: 90, shown: true };
     const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
     const last = await page.evaluate(() => window.kelrmaPlayground.last.kind);
@@ -348,11 +357,37 @@ try {
     report(firstDifference(shown, after) === null && (await hashOf(page)) === hashBefore,
       'a bad file changes nothing');
     await page.close();
-  }
+  });
+
+  // -------------------------------------------------------------------------
+  // A glow refused for its memory (the heap stops at 2 GB): a message that
+  // says so, and the last glowed image is kept.
+  await section('refused-glow', async () => {
+    const glow = { source: 'scene', sceneWidth: 160, sceneHeight: 90, shown: true, size: '1' };
+    const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
+    const before = await floats(page);
+    const big = path.join(work, 'big.png');
+    execFileSync(kelrma, ['scene', '-W', '6000', '-H', '6000', '-o', big]);
+    await page.$eval('#glow-status', (e) => { e.textContent = ''; });
+    await (await page.$('#file')).uploadFile(big);
+    await page.waitForFunction(() => !window.kelrmaPlayground.busy &&
+      (document.getElementById('message').textContent !== '' ||
+       /glowed/.test(document.getElementById('glow-status').textContent)),
+    { timeout: 240000, polling: 200 });
+    const msg = await page.$eval('#message', (e) => e.textContent);
+    const status = await page.$eval('#glow-status', (e) => e.textContent);
+    report(/6000 × 6000 is too large for the glow at size 1/.test(msg) && !/glowed/.test(status),
+      'a glow refused for its memory gets a message, not a success', `"${msg}" / "${status}"`);
+    const last = await page.evaluate(() => window.kelrmaPlayground.last.width);
+    report(last === 160 && firstDifference(before, await floats(page)) === null,
+      'and the last glowed image is kept');
+    await page.screenshot({ path: path.join(out, 'refused-glow.png') });
+    await page.close();
+  });
 
   // -------------------------------------------------------------------------
   // Cancel: a glow large enough to take a while, cancelled part way.
-  {
+  await section('cancel', async () => {
     const glow = { source: 'scene', sceneWidth: 960, sceneHeight: 540, shown: true, size: '0.3' };
     const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
     const full = await page.evaluate(() => window.kelrmaPlayground.glow);
@@ -376,12 +411,12 @@ try {
     report(firstDifference(shown, after) === null && canvasBefore === canvasAfter,
       'a cancelled glow leaves the image shown');
     await page.close();
-  }
+  });
 
   // -------------------------------------------------------------------------
   // A bare static host (no isolation headers): Cancel stops the worker, and
   // the next glow runs in a fresh one.
-  {
+  await section('plain-host', async () => {
     const plain = await serve('plain');
     const glow = { source: 'scene', sceneWidth: 960, sceneHeight: 540, shown: true, size: '0.3' };
     const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow), '', plain);
@@ -407,11 +442,11 @@ try {
     report(/^# photo\.jpg saved as PNG first[^\n]*\nkelrma glow photo\.png /.test(cmd),
       'a JPEG is glowed, and its command names the PNG kelrma would read', cmd.split('\n')[0]);
     await page.close();
-  }
+  });
 
   // -------------------------------------------------------------------------
   // Screenshots to look at: a texture, the sphere.
-  {
+  await section('screenshots', async () => {
     const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('veins-alternate')) },
       null));
     await page.screenshot({ path: path.join(out, 'page.png') });
@@ -420,7 +455,7 @@ try {
       sphere: true }, null));
     await sphere.screenshot({ path: path.join(out, 'sphere.png') });
     await sphere.close();
-  }
+  });
 
   report(outside.length === 0, 'no request left 127.0.0.1', outside.join(' '));
 } catch (e) {

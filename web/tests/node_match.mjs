@@ -1,6 +1,8 @@
 // Under Node, the wasm entry layer renders every texture at its defaults,
 // flat and on the sphere, and the scene's glow, and each must equal the
-// native `kelrma` output bit for bit.
+// native `kelrma` output bit for bit. Sizes from JavaScript that do not fit
+// the buffer it names are refused without a write; a glow refused for its
+// memory says so.
 // Usage: node node_match.mjs SITE_DIR KELRMA WORK_DIR
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -32,8 +34,8 @@ function render(m, state) {
   const n = state.width * state.height * 4;
   const out = m._malloc(n * 4);
   const [x0, y0, x1, y1] = state.region.map(Number);
-  const rc = m._kw_render(t.id, pp, state.width, state.height, x0, y0, x1, y1, Number(state.z),
-    state.sphere ? 1 : 0, 0, state.height, out);
+  const rc = m._kw_render(t.id, pp, params.length, state.width, state.height, x0, y0, x1, y1,
+    Number(state.z), state.sphere ? 1 : 0, 0, state.height, out, n);
   if (rc !== 0) throw new Error(`kw_render returned ${rc}`);
   const result = m.HEAPF32.slice(out >> 2, (out >> 2) + n);
   m._free(pp);
@@ -70,22 +72,126 @@ for (const t of T.TEXTURES) {
   }
 }
 
+// Away from the defaults: every field of each layout reaches its call (other
+// dimensions, the turbulence switch, the axes, keys and tiles switched off).
+{
+  const variants = [
+    ['chessboard', { tiles: ['#ece6da', '#3b4352', '#8c5a3c'], rowOffset: '0.5',
+      filterWidth: '0.1', jointWidth: '0.3' }],
+    ['marble', { dimension: '2', turbulence: '0', octaves: '3.5', featureSize: '0.7' }],
+    ['rock', { dimension: '1', gain: '0.7', first: '#102030', second: '#f0e0d0' }],
+    ['veins', { direction: 'z', turbulence: '1', warp: '2.5', lacunarity: '2.3' }],
+    ['veins-alternate', { direction: 'y', dimension: '2' }],
+    ['fbm', { dimension: '2', octaves: '2.5', gain: '0.6' }],
+    ['turbulence', { dimension: '1', lacunarity: '3' }],
+    ['gnoise', { dimension: '2' }],
+    ['vnoise', { dimension: '1' }],
+  ];
+  for (const [name, params] of variants) {
+    const m = await instance();
+    const t = T.byName(name);
+    const state = { ...T.defaultState(t), width: 40, height: 24 };
+    Object.assign(state.params, params);
+    if (state.params.ramp) state.params.ramp[2].on = false;
+    if (state.params.veins) state.params.veins[1].on = false;
+    const file = path.join(work, `${name}-variant.exr`);
+    runTool(state, file);
+    check(`${name} with ${Object.keys(params).join(', ')} changed`, render(m, state), file);
+  }
+}
+
 // The glow of the synthetic scene, at the tool's defaults.
 {
   const m = await instance();
   const W = 96;
   const H = 64;
   const px = m._malloc(W * H * 16);
-  m._kw_scene(W, H, px);
+  m._kw_scene(W, H, px, W * H * 4);
   m.onGlowProgress = () => {};
   m.pollGlowInterrupt = () => 0;
-  m._kw_glow(px, W, H, 1, 0.2, 0.2, 30, 0.4, 0, 0.25, 0.5, 0.8, 0.5);
+  m._kw_glow(px, W, H, W * H * 4, 1, 0.2, 0.2, 30, 0.4, 0, 0.25, 0.5, 0.8, 0.5);
   const page = m.HEAPF32.slice(px >> 2, (px >> 2) + W * H * 4);
   const scene = path.join(work, 'scene.exr');
   const glow = path.join(work, 'glow.exr');
   execFileSync(kelrma, ['scene', '-W', String(W), '-H', String(H), '-o', scene]);
   execFileSync(kelrma, ['glow', scene, '-o', glow, '-q']);
   check('glow of the scene', page, glow);
+}
+
+// Sizes the buffer cannot hold: refused, and not one float written past it.
+// A guard of known floats follows each buffer.
+{
+  const floats = 64;
+  const guard = 4096;
+  const cases = [
+    // 32768 * 32768 * 4 floats is 2^32: zero in 32-bit arithmetic.
+    ['kw_scene of 32768 x 32768', (m, p) => m._kw_scene(32768, 32768, p, floats)],
+    ['kw_scene of 4 x 5 into 64 floats', (m, p) => m._kw_scene(4, 5, p, floats)],
+    ['kw_render of 5 rows of 4 into 64 floats',
+      (m, p, params) => m._kw_render(1, params, 64, 4, 8, 0, 0, 1, 1, 0, 0, 0, 5, p, floats)],
+    ['kw_render of 65536 x 65536, one row',
+      (m, p, params) => m._kw_render(7, params, 64, 65536, 65536, 0, 0, 1, 1, 0, 0, 0, 1, p,
+        floats)],
+    ['kw_render told a negative length',
+      (m, p, params) => m._kw_render(7, params, 64, 2, 2, 0, 0, 1, 1, 0, 0, 0, 2, p, -1)],
+    ['kw_glow of 4 x 5 over 64 floats',
+      (m, p) => m._kw_glow(p, 4, 5, floats, 1, 0.2, 0.2, 30, 0.4, 0, 0.25, 0.5, 0.8, 0.5)],
+    ['kw_glow of 32768 x 32768 over 64 floats',
+      (m, p) => m._kw_glow(p, 32768, 32768, floats, 1, 0.2, 0.2, 30, 0.4, 0, 0.25, 0.5, 0.8,
+        0.5)],
+    ['kw_render with too few parameters',
+      (m, p, params) => m._kw_render(3, params, 27, 2, 2, 0, 0, 1, 1, 0, 0, 0, 2, p, floats)],
+  ];
+  for (const [label, call] of cases) {
+    // A fresh instance each: a write out of bounds may leave one unusable.
+    const m = await instance();
+    m.onGlowProgress = () => {};
+    m.pollGlowInterrupt = () => 0;
+    const p = m._malloc((floats + guard) * 4);
+    const params = m._malloc(64 * 4);
+    m.HEAPF32.fill(0.5, params >> 2, (params >> 2) + 64);
+    m.HEAPF32.fill(2, p >> 2, (p >> 2) + floats);
+    m.HEAPF32.fill(-7, (p >> 2) + floats, (p >> 2) + floats + guard);
+    let rc;
+    let trap = null;
+    try {
+      rc = call(m, p, params);
+    } catch (e) {
+      trap = e.message;
+    }
+    const tail = m.HEAPF32.subarray((p >> 2) + floats, (p >> 2) + floats + guard);
+    const past = tail.findIndex((v) => v !== -7);
+    const ok = trap === null && rc < 0 && past < 0;
+    if (!ok) ++failures;
+    console.log(`${ok ? 'ok  ' : 'FAIL'} ${label} is refused` +
+      (ok ? '' : `: returned ${rc}${trap ? `, trapped (${trap})` : ''}` +
+        `${past >= 0 ? `, wrote ${past} floats past the buffer` : ''}`));
+  }
+}
+
+// A glow whose working memory cannot be had (the heap stops at 2 GB): a
+// 6000 x 6000 image at size 1 is refused as such, and the pixels are kept.
+{
+  const m = await instance();
+  m.onGlowProgress = () => {};
+  m.pollGlowInterrupt = () => 0;
+  const W = 6000;
+  const H = 6000;
+  const n = W * H * 4;
+  const p = m._malloc(n * 4);
+  if (!p) {
+    ++failures;
+    console.log('FAIL a 6000 x 6000 image fits the heap');
+  } else {
+    m.HEAPF32.fill(3, p >> 2, (p >> 2) + n);
+    const rc = m._kw_glow(p, W, H, n, 1, 1, 0.2, 30, 0.4, 0, 0.25, 0.5, 0.8, 0.5);
+    const kept = m.HEAPF32.subarray(p >> 2, (p >> 2) + n).every((v) => v === 3);
+    const ok = rc === -3 && kept;
+    if (!ok) ++failures;
+    console.log(`${ok ? 'ok  ' : 'FAIL'} a glow without room for its working memory says so` +
+      (ok ? '' : `: returned ${rc}, pixels ${kept ? 'kept' : 'changed'}`));
+    m._free(p);
+  }
 }
 
 console.log(failures ? `${failures} failed` : 'all equal');

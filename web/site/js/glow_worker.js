@@ -17,6 +17,9 @@ let seenAt = null;
 let lastPoll = 0;
 let longestColumnMs = 0;
 const clock = () => performance.timeOrigin + performance.now();
+// malloc takes 32 bits and the heap stops at 2 GB: larger counts are never
+// passed on (they would wrap).
+const alloc = (m, bytes) => (bytes < 2 ** 31 ? m._malloc(bytes) : 0);
 
 onmessage = async (event) => {
   const msg = event.data;
@@ -24,13 +27,14 @@ onmessage = async (event) => {
   if (msg.type === 'scene') {
     const { width, height } = msg;
     const n = width * height * 4;
-    const p = m._malloc(n * 4);
-    if (!p) {
+    const p = alloc(m, n * 4);
+    const rc = p ? m._kw_scene(width, height, p, n) : -3;
+    if (rc !== 0) {
+      if (p) m._free(p);
       postMessage({ type: 'error', job: msg.job,
         message: `a ${width} x ${height} scene does not fit the browser's memory` });
       return;
     }
-    m._kw_scene(width, height, p);
     const data = m.HEAPF32.slice(p >> 2, (p >> 2) + n);
     m._free(p);
     postMessage({ type: 'scene', job: msg.job, width, height, data }, [data.buffer]);
@@ -61,19 +65,23 @@ onmessage = async (event) => {
     return stop;
   };
   const n = width * height * 4;
-  const p = m._malloc(n * 4);
+  const p = alloc(m, n * 4);
   if (!p) {
-    postMessage({ type: 'error', job: msg.job,
-      message: `${width} x ${height} pixels do not fit the browser's memory for the glow` });
+    postMessage({ type: 'refused', job: msg.job, width, height, size: g.size });
     return;
   }
   m.HEAPF32.set(source, p >> 2);
   const t0 = performance.now();
-  m._kw_glow(p, width, height, g.threshold, g.size, g.intensity, g.hue, g.saturation,
-    g.hls ? 1 : 0, g.ringIntensity, g.ringWidth, g.rayLength, g.rayRegularity);
+  const rc = m._kw_glow(p, width, height, n, g.threshold, g.size, g.intensity, g.hue,
+    g.saturation, g.hls ? 1 : 0, g.ringIntensity, g.ringWidth, g.rayLength, g.rayRegularity);
   const ms = performance.now() - t0;
   const stoppedAt = clock();
-  const cancelled = flag !== null && Atomics.load(flag, 0) !== 0;
+  if (rc < 0) {
+    m._free(p);
+    postMessage({ type: 'refused', job: msg.job, width, height, size: g.size });
+    return;
+  }
+  const cancelled = rc === 1;
   const data = m.HEAPF32.slice(p >> 2, (p >> 2) + n);
   m._free(p);
   postMessage({ type: 'glow', job: msg.job, width, height, cancelled, polls, pollsAfterCancel,

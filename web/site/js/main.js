@@ -597,6 +597,24 @@ function onGlowMessage(msg) {
     $('progress').value = msg.percent;
     return;
   }
+  if (msg.type === 'refused') {
+    // Nothing was glowed: the view keeps what it showed before this glow.
+    glowRunning = null;
+    $('cancel').disabled = true;
+    $('progress').value = 0;
+    hook.glow = { refused: true, width: msg.width, height: msg.height };
+    if (glowPending) {
+      glowPending = false;
+      runGlow();
+      return;
+    }
+    $('glow-status').textContent = 'the glow was refused';
+    showMessage(`${msg.width} × ${msg.height} is too large for the glow at size ${msg.size}: ` +
+      'its working memory does not fit the 2 GB the browser gives the page; try a smaller ' +
+      'size or image');
+    setBusy(false);
+    return;
+  }
   if (msg.type !== 'glow') return;
   const run = glowRunning;
   glowRunning = null;

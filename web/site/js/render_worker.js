@@ -10,14 +10,18 @@ const settings = () => ({ locateFile: (file) => new URL(`../${file}`, self.locat
 const instances = {};
 const instance = (kind) => (instances[kind] ||= createKelrma(settings()));
 
-// Scratch buffers in a module's heap, grown as needed.
+// Scratch buffers in a module's heap, grown as needed; 0 when the heap has
+// no room. malloc takes 32 bits: a larger count would wrap, so it is never
+// passed on.
+const HEAP_LIMIT = 2 ** 31;
 function scratch(m, name, bytes) {
   const s = (m.scratch ||= {});
   if (!s[name] || s[name].bytes < bytes) {
     if (s[name]) m._free(s[name].ptr);
-    s[name] = { ptr: m._malloc(bytes), bytes };
+    s[name] = { ptr: bytes < HEAP_LIMIT ? m._malloc(bytes) : 0, bytes };
+    if (!s[name].ptr) delete s[name];
   }
-  return s[name].ptr;
+  return s[name] ? s[name].ptr : 0;
 }
 
 onmessage = async (event) => {
@@ -32,7 +36,6 @@ onmessage = async (event) => {
   const m = await instance(msg.kind);
   const { texture, params, width, height, region, z, sphere, first, count } = msg;
   const pp = scratch(m, 'params', params.length * 4);
-  m.HEAPF32.set(params, pp >> 2);
   const n = width * count * 4;
   const out = scratch(m, 'out', n * 4);
   if (!pp || !out) {
@@ -40,9 +43,10 @@ onmessage = async (event) => {
       data: new Float32Array(n) });
     return;
   }
+  m.HEAPF32.set(params, pp >> 2);
   const t0 = performance.now();
-  const rc = m._kw_render(texture, pp, width, height, region[0], region[1], region[2], region[3],
-    z, sphere ? 1 : 0, first, count, out);
+  const rc = m._kw_render(texture, pp, params.length, width, height, region[0], region[1],
+    region[2], region[3], z, sphere ? 1 : 0, first, count, out, n);
   const ms = performance.now() - t0;
   const data = m.HEAPF32.slice(out >> 2, (out >> 2) + n);
   postMessage({ type: 'rows', job: msg.job, first, count, rc, ms, data }, [data.buffer]);
