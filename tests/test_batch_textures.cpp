@@ -54,7 +54,13 @@ protected:
             if (copies.has(GetParam()))
                 GTEST_SKIP() << "the " << GetParam() << " copy: this processor lacks it";
 #if defined(KEL_X86_64) && (defined(__GNUC__) || defined(__clang__))
-            FAIL() << "no " << GetParam() << " copy in an x86-64 build";
+            if (std::string(GetParam()) != "simd128")
+                FAIL() << "no " << GetParam() << " copy in an x86-64 build";
+            GTEST_SKIP() << "the " << GetParam() << " copy: not built for this target";
+#elif defined(__wasm_simd128__)
+            if (std::string(GetParam()) == "simd128")
+                FAIL() << "no simd128 copy in a SIMD128 build";
+            GTEST_SKIP() << "the " << GetParam() << " copy: not built for this target";
 #else
             GTEST_SKIP() << "the " << GetParam() << " copy: not built for this target";
 #endif
@@ -340,7 +346,7 @@ TEST_P(BatchTextures, WritesOnlyItsCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, BatchTextures,
-                         ::testing::Values("scalar", "sse2", "avx2", "avx512"),
+                         ::testing::Values("scalar", "sse2", "avx2", "avx512", "simd128"),
                          [](::testing::TestParamInfo<char const*> const& info) {
                              return std::string(info.param);
                          });

@@ -2,7 +2,7 @@
 // point, and the lane forms (texture_lanes.inc) once per instruction set. The
 // SSE2 copy is built for the baseline of x86-64; AVX2 and AVX-512 are built
 // in their target regions (no fused multiply-add) and run only where the
-// processor has them.
+// processor has them. WebAssembly built with SIMD128 has that copy.
 #include "batch/texture_copies.h"
 
 #include <cstdint>
@@ -59,6 +59,15 @@ void chessboard(ChessCall const& c, float const* u, float const* v, std::size_t 
 #  undef KEL_COPY_LANES
 #endif
 
+#if defined(__wasm_simd128__)
+#  define KEL_COPY_NS copy_simd128
+#  define KEL_COPY_LANES 4
+#  include "batch/lanes.inc"
+#  include "batch/texture_lanes.inc"
+#  undef KEL_COPY_NS
+#  undef KEL_COPY_LANES
+#endif
+
 }  // namespace batch
 }  // namespace kel
 
@@ -103,6 +112,9 @@ constexpr TextureCopy kCopies[] = {
     KEL_TEXTURE_COPY("avx512", cpu_has_avx512, copy_avx512),
     KEL_TEXTURE_COPY("avx2", cpu_has_avx2, copy_avx2),
     KEL_TEXTURE_COPY("sse2", cpu_always, copy_sse2),
+#endif
+#if defined(__wasm_simd128__)
+    KEL_TEXTURE_COPY("simd128", cpu_always, copy_simd128),
 #endif
     KEL_TEXTURE_COPY("scalar", cpu_always, copy_scalar),
 };
