@@ -12,13 +12,11 @@ your own libraries (imageio, OpenImageIO, ...).
 from . import _kelrmashaders
 from ._kelrmashaders import *  # noqa: F401,F403
 from ._kelrmashaders import __version__  # noqa: F401
-<<<<<<< HEAD
-from ._texture_image import TEXTURES, srgb_colour, texture_image  # noqa: F401
-__license__ = "BSD-3-Clause"
-=======
 from ._kelrmashaders import norvane_zorb_internal_kelrma_shaders, wood  # noqa: F401
 from ._glow import glow  # noqa: F401
 from ._texture_image import TEXTURES, srgb8, srgb_colour, texture_image  # noqa: F401
+
+__license__ = "BSD-3-Clause"
 
 # wood (which does nothing) and the marker export stay callable for callers
 # that mirror the library's exports one for one, but are not offered by
@@ -33,4 +31,3 @@ __all__ = sorted(
 def __dir__():
     return sorted(set(__all__) | {"__doc__", "__file__", "__name__", "__package__", "__path__",
                                   "__spec__"})
->>>>>>> main
