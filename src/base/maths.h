@@ -1,14 +1,26 @@
 // Internal: the library's own exp, pow, sin and cos, so that no result depends
 // on the platform's maths library. They use only IEEE additions, subtractions,
-// multiplications and integer operations, carry about 100 bits through
-// double-double arithmetic (maths_dd.h) and round once at the end, which makes
-// them correctly rounded in double except in rare cases whose exact value lies
-// within about 2^-100 relative of a rounding boundary; the maths test measures
-// this against 400-bit references. Special values follow the C library's
-// functions (C99 Annex F), except that errno and the floating-point flags are
-// left alone.
+// multiplications, square roots and integer operations, carry about 100 bits
+// through double-double arithmetic (maths_dd.h) and round once at the end; an
+// exact tie of the double-double is settled by the sign of what lies beyond
+// it. Accuracy, as the maths test measures it against MPFR:
+// - every result is one of the two doubles around the exact value, and it is
+//   the correctly rounded one unless the exact value lies within about 2^-100
+//   of its magnitude from a midpoint between two doubles;
+// - exp(x) for |x| < ln2 / 128 and pow(x, y) for |y log x| < ln2 / 128 carry
+//   the result's distance from 1 in full, so the exception above shrinks to
+//   2^-100 of that distance: every argument a few units of the last place from
+//   0 (exp) and every base a few units from 1 (pow) is correctly rounded;
+// - pow(x, 0.5) is the square root, and pow(x, n) for integers 2 <= n <= 64
+//   whose exact power is a double or a midpoint is that double or the even
+//   neighbour, all correctly rounded;
+// - elsewhere, within 2^-100 of a midpoint, the result may be the other
+//   neighbour; no such argument is known.
+// Special values follow the C library's functions (C99 Annex F), except that
+// errno and the floating-point flags are left alone.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -40,20 +52,32 @@ KEL_ALWAYS_INLINE double pow2(int e) {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// (v.hi + v.lo) * 2^m rounded once to double, v.hi in about [0.35, 2.1].
-// Results in the subnormal range are rounded at their own spacing, not first
-// to 53 bits.
-inline double scale_round(DD v, int m) {
+// hi + lo + rest rounded once, for hi + lo normalised (hi the rounded sum)
+// and rest far below lo: rest only matters when hi + lo is exactly halfway
+// between hi and its neighbour, where the double-double alone would have to
+// guess the side.
+KEL_ALWAYS_INLINE double round_beyond(double hi, double lo, double rest) {
+    if (rest == 0.0 || lo == 0.0 || hi == 0.0) return hi;
+    const bool outward = (lo > 0.0) == (hi > 0.0);
+    const double next = from_bits(bits_of(hi) + (outward ? 1 : static_cast<std::uint64_t>(-1)));
+    if (next - hi != lo + lo) return hi;  // not a tie
+    return (rest > 0.0) == (lo > 0.0) ? next : hi;
+}
+
+// (hi + lo + rest) * 2^m rounded once to double, hi in about [0.35, 2.1] and
+// hi + lo normalised. Results in the subnormal range are rounded at their own
+// spacing, not first to 53 bits.
+inline double scale_round(double hi, double lo, double rest, int m) {
     if (m > -1020) {
-        const double s = v.hi + v.lo;
+        const double s = round_beyond(hi, lo, rest);
         if (m > 1000) return s * pow2(m - 100) * pow2(100);  // may overflow to inf
         return s * pow2(m);
     }
     // In units of the smallest subnormal, where rounding to an integer is the
     // rounding the result needs.
     const double sc = pow2(m + 1074);
-    const double H = v.hi * sc;
-    const double L = v.lo * sc;
+    const double H = hi * sc;
+    const double L = (lo + rest) * sc;
     if (H >= 0x1p52) return (H + L) * 0x1p-1074;
     const double B = 0x1p52;
     const double s = B + H;
@@ -89,8 +113,15 @@ inline double exp_dd(DD x) {
     p = add(DD{0x1.5555555555555p-3, 0x1.5555555555555p-57}, mul(p, r));
     p = add(mul(p, r), 0.5);
     p = add(mul(p, r), 1.0);
-    p = add(mul(p, r), 1.0);
-    return scale_round(mul(DD{kExp2Table[j][0], kExp2Table[j][1]}, p), m);
+    // e^r - 1 on its own, so that a result near a table entry keeps the
+    // digits of its distance from it: T e^r = T.hi + (T.lo + T (e^r - 1)).
+    const DD q = mul(p, r);
+    const DD T{kExp2Table[j][0], kExp2Table[j][1]};
+    const DD Tq = mul(T, q);
+    const DD s = two_sum(T.hi, Tq.hi);
+    const DD u = two_sum(s.lo, T.lo + Tq.lo);
+    const DD v = fast_two_sum(s.hi, u.hi);
+    return scale_round(v.hi, v.lo, u.lo, m);
 }
 
 // Where both logarithms start: a normal x of bits b and unbiased exponent e
@@ -419,7 +450,10 @@ inline double pow(double x, double y) {
     }
     if (ax == 0.0) return y < 0.0 ? sign * kInf : sign * 0.0;
     if (ax == kInf) return y < 0.0 ? sign * 0.0 : sign * kInf;
+    // (-1)^y: the logarithm's product with a y beyond 2^995 cannot be split.
+    if (ax == 1.0) return sign;
     if (y == 1.0) return x;
+    if (y == 0.5) return std::sqrt(ax);  // correctly rounded by IEEE 754
     if (yc != 0 && y >= 2.0 && y <= 64.0) {
         const int e = static_cast<int>(bits_of(ax) >> 52) - 1023;
         const int n = static_cast<int>(y);

@@ -83,6 +83,15 @@ int main() {
                                                  {0, 0, 1}, 0.0f));
     CHECK(all);  // chessboard is Chessboard at every point
 
+    // A kernel for a 16 x 16 image: its side is odd, its reach half of it.
+    kelrma::GlowStatus status = kelrma::GlowStatus::refused;
+    kelrma::GlowKernel* kernel = kelrma::glow_kernel_build(16, 16, kelrma::GlowParams{}, &status);
+    CHECK(kernel != nullptr && status == kelrma::GlowStatus::done);
+    if (kernel != nullptr) {
+        CHECK(kelrma::glow_kernel_reach(kernel) * 2 + 1 == kelrma::glow_kernel_side(kernel));
+        kelrma::glow_kernel_free(kernel);
+    }
+
     if (failures) {
         std::fprintf(stderr, "%d of %d checks failed\n", failures, checks);
         return 1;

@@ -33,11 +33,8 @@ libdir=$prefix/$KELRMA_LIBDIR
 lib=libKELRmaShaders.so
 arraylib=libkelrma.so
 consumers=$KELRMA_SOURCE_DIR/tests/packaging
-# The array interface's public headers, as the source tree has them, and
-# those whose functions libkelrma defines (the exports check holds it to them).
+# The array interface's public headers, as the source tree has them.
 mapfile -t array_headers < <(cd "$KELRMA_SOURCE_DIR/include" && ls kelrma/*.h)
-array_api_headers=("$KELRMA_SOURCE_DIR/include/kelrma/noise.h"
-                   "$KELRMA_SOURCE_DIR/include/kelrma/textures.h")
 
 need_prefix() {
     [ -f "$prefix/.installed" ] || fail "no installed tree in $prefix: the install test did not pass"
@@ -281,7 +278,7 @@ run_exports() {
     local array=$libdir/$arraylib.$KELRMA_SOVERSION
     nm -D --defined-only --demangle "$array" | sed -E 's/^[0-9a-fA-F]+ [A-Za-z] //' |
         sort -u >"$work/array-actual"
-    check_array_exports "$work/array-actual" "$array" "${array_api_headers[@]}"
+    check_array_exports "$work/array-actual" "$array" "$KELRMA_SOURCE_DIR"/include/kelrma/*.h
 }
 
 run_deb() {

@@ -52,13 +52,12 @@ check_exports() {
     check_export_list "$work/actual" "$dll"
 }
 
-# libkelrma's export table: the kelrma namespace, every function of the
-# headers whose functions it defines.
+# libkelrma's export table: the kelrma namespace, every function its headers
+# declare.
 check_array_exports_of() {
     local dll=$1
     dll_exports "$dll" >"$work/array-actual"
-    check_array_exports "$work/array-actual" "$dll" "$KELRMA_SOURCE_DIR/include/kelrma/noise.h" \
-        "$KELRMA_SOURCE_DIR/include/kelrma/textures.h"
+    check_array_exports "$work/array-actual" "$dll" "$KELRMA_SOURCE_DIR"/include/kelrma/*.h
 }
 
 # The C runtime and the kernel: what every Windows has. The MinGW runtime
