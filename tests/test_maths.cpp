@@ -508,7 +508,7 @@ TEST(SinCos, CorrectlyRoundedOnTheRayAngles) {
     // over the whole turn they lie in. Measured: all 128 and all 10^6 (each
     // function) correctly rounded.
     Tally sines(Fn::Sin), cosines(Fn::Cos);
-    const float dTheta = static_cast<float>(kel::KEL2PI * 0.0078125);
+    const float dTheta = static_cast<float>(kel::kTwoPi * 0.0078125);
     for (int i = 0; i < 128; ++i) {
         const float theta = static_cast<float>(i * static_cast<double>(dTheta));
         sines.check(theta);
@@ -517,7 +517,7 @@ TEST(SinCos, CorrectlyRoundedOnTheRayAngles) {
     EXPECT_EQ(sines.misrounded + cosines.misrounded, 0) << sines.report() << cosines.report();
     Tally s(Fn::Sin), c(Fn::Cos);
     Draws d(7);
-    const float turn = static_cast<float>(kel::KEL2PI);
+    const float turn = static_cast<float>(kel::kTwoPi);
     for (long i = 0; i < kSamples; ++i) {
         const float theta = (i & 1) != 0 ? static_cast<float>(d.uniform(0.0, turn))
                                          : d.float_bits(0, 0x40C90FDBu);  // up to 2 pi

@@ -56,8 +56,8 @@ inline Fade make_fade(float feature) {
 // A five-key ramp with its disabled keys left out; segment i runs from key
 // i - 1 to key i.
 struct Ramp {
-    ColorCursor keys[kRampKeys];  // as passed, for the plain form
-    int count = 0;                // enabled keys
+    RampKeys keys;  // as passed, for the plain form
+    int count = 0;  // enabled keys
     float position[kRampKeys] = {};
     Text3DRGB colour[kRampKeys] = {};
     float width[kRampKeys] = {};     // position[i] - position[i - 1]
@@ -104,9 +104,9 @@ struct VeinPhase {
 
 inline VeinPhase vein_phase(float n, float distance, float warp) {
     const float s = static_cast<float>(static_cast<double>(n) * warp + distance);
-    float A = static_cast<float>(s * KELPI);
-    const double k = std::trunc(A / KEL2PI);
-    if (k > 0) A = static_cast<float>(A - k * KEL2PI);
+    float A = static_cast<float>(s * kPi);
+    const double k = std::trunc(A / kTwoPi);
+    if (k > 0) A = static_cast<float>(A - k * kTwoPi);
     return VeinPhase{A, k};
 }
 
@@ -139,7 +139,7 @@ inline AlternateCall make_alternate(kelrma::AlternateVeins const& v) {
         if (s.half_width == -1.0f) continue;
         a.colour[a.count] = Text3DRGB{s.colour.r, s.colour.g, s.colour.b};
         a.half_width[a.count] = s.half_width;
-        a.edge[a.count] = static_cast<float>((1.0 - s.half_width) * KELPI);
+        a.edge[a.count] = static_cast<float>((1.0 - s.half_width) * kPi);
         ++a.count;
     }
     return a;
@@ -149,7 +149,7 @@ inline AlternateCall make_alternate(kelrma::AlternateVeins const& v) {
 // the absolute distance source: the coordinate along the vein axis).
 
 inline Text3DRGB marble_point(MarbleCall const& c, float n) {
-    return ramp_color(fadeout(n, 0.0f, 1.0f, c.feature), c.ramp.keys);
+    return ramp_colour(fadeout(n, 0.0f, 1.0f, c.feature), c.ramp.keys);
 }
 
 inline Text3DRGB rock_point(RockCall const& c, float n) {
@@ -162,13 +162,13 @@ inline Text3DRGB rock_point(RockCall const& c, float n) {
 inline Text3DRGB vein_point(VeinCall const& c, float n, float coordinate) {
     const float A = vein_phase(n, std::fabs(coordinate), c.warp).A;
     float V = 0.0f;
-    if (A <= KELPI) {
-        V = static_cast<float>(A / KELPI);
-    } else if (A <= KEL2PI) {
-        const float q = static_cast<float>((A - KELPI) / KELPI);
+    if (A <= kPi) {
+        V = static_cast<float>(A / kPi);
+    } else if (A <= kTwoPi) {
+        const float q = static_cast<float>((A - kPi) / kPi);
         V = static_cast<float>(1.0 - q);
     }
-    return ramp_color(fadeout(V, 0.0f, 1.0f, c.feature), c.ramp.keys);
+    return ramp_colour(fadeout(V, 0.0f, 1.0f, c.feature), c.ramp.keys);
 }
 
 inline Text3DRGB alternate_point(AlternateCall const& c, float n, float coordinate) {
@@ -181,33 +181,40 @@ inline Text3DRGB alternate_point(AlternateCall const& c, float n, float coordina
     const float A = ph.A;
     Text3DRGB colour{0.0f, 0.0f, 0.0f};
     if (A <= B) colour = c.background;
-    if (B < A && A <= KELPI) {
-        const float u = static_cast<float>((static_cast<double>(A) - B) / (KELPI - B));
+    if (B < A && A <= kPi) {
+        const float u = static_cast<float>((static_cast<double>(A) - B) / (kPi - B));
         colour = mix_rgb(c.background, vein, fadeout(u, 0.0f, 1.0f, c.feature));
     }
-    if (KELPI < A && A <= KEL2PI - B) {
-        const float q = static_cast<float>((A - KELPI) / (KELPI - B));
+    if (kPi < A && A <= kTwoPi - B) {
+        const float q = static_cast<float>((A - kPi) / (kPi - B));
         const float u = static_cast<float>(1.0 - q);
         colour = mix_rgb(c.background, vein, fadeout(u, 0.0f, 1.0f, c.feature));
     }
-    if (A > KEL2PI - B) colour = c.background;
+    if (A > kTwoPi - B) colour = c.background;
     return colour;
 }
 
 // The chessboard's values that depend only on the call.
 struct ChessCall {
-    kelrma::Chessboard board;  // as passed, for the plain form
-    bool empty;                // a zero period: the joint everywhere
-    double W, H;               // the periods, tile and joint
-    float EX, EY;              // the joints' half-shares of a period
-    float S;                   // the filter width, 0 to 0.5
-    int tiles;                 // tile colours in use
+    ChessboardLayout layout;  // as passed, for the plain form
+    ChessboardColours colours;
+    bool empty;    // a zero period: the joint everywhere
+    double W, H;   // the periods, tile and joint
+    float EX, EY;  // the joints' half-shares of a period
+    float S;       // the filter width, 0 to 0.5
+    int tiles;     // tile colours in use
     Text3DRGB joint, tile[4];
 };
 
 inline ChessCall make_chess(kelrma::Chessboard const& b) {
     ChessCall c{};
-    c.board = b;
+    auto classic = [](kelrma::Rgb k) { return Text3DRGB{k.r, k.g, k.b}; };
+    c.layout = ChessboardLayout{b.tile_width,   b.tile_height, b.joint_width,
+                                b.joint_height, b.row_offset,  b.filter_width};
+    c.colours = ChessboardColours{
+        classic(b.joint),
+        {classic(b.tiles[0]), classic(b.tiles[1]), classic(b.tiles[2]), classic(b.tiles[3])},
+        {b.enabled[0], b.enabled[1], b.enabled[2], b.enabled[3]}};
     const float W = b.tile_width + b.joint_width, H = b.tile_height + b.joint_height;
     c.empty = W == 0.0f || H == 0.0f;
     c.W = W;
@@ -227,12 +234,7 @@ inline ChessCall make_chess(kelrma::Chessboard const& b) {
 }
 
 inline Text3DRGB chess_point(ChessCall const& c, float u, float v) {
-    kelrma::Chessboard const& b = c.board;
-    auto classic = [](kelrma::Rgb k) { return Text3DRGB{k.r, k.g, k.b}; };
-    return chessboard(u, v, b.tile_width, b.tile_height, b.joint_width, b.joint_height,
-                      b.row_offset, b.filter_width, classic(b.joint), classic(b.tiles[0]),
-                      classic(b.tiles[1]), b.enabled[1], classic(b.tiles[2]), b.enabled[2],
-                      classic(b.tiles[3]), b.enabled[3]);
+    return chessboard(c.layout, c.colours, u, v);
 }
 
 }  // namespace batch

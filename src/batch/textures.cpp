@@ -10,6 +10,7 @@
 #include "batch/noise_batch.h"
 #include "batch/texture_calls.h"
 #include "batch/texture_copies.h"
+#include "textures/veins.h"
 
 namespace kelrma {
 
@@ -49,8 +50,6 @@ bool noise_uses_z(int dimension) { return dimension == 3; }
 float const* axis(Block const& b, int direction) {
     return direction == 0 ? b.x : direction == 1 ? b.y : b.z;
 }
-
-bool vein_turbulence(int turbulence) { return (static_cast<unsigned>(turbulence) & 0xFFu) == 1u; }
 
 }  // namespace
 
@@ -103,7 +102,7 @@ void veins(Veins const& v, Points const& points, Rgb* out) {
     for (std::size_t first = 0; first < points.count; first += kBlock) {
         gather(points, first, noise_uses_y(d) || v.direction == 1,
                noise_uses_z(d) || (v.direction != 0 && v.direction != 1), b);
-        noise(noiseCopy, v.fractal, vein_turbulence(v.turbulence), b);
+        noise(noiseCopy, v.fractal, kel::vein_turbulence(v.turbulence), b);
         copy.veins(call, b.n, axis(b, v.direction), b.count, out + first);
     }
 }
@@ -117,7 +116,7 @@ void alternate_veins(AlternateVeins const& v, Points const& points, Rgb* out) {
     for (std::size_t first = 0; first < points.count; first += kBlock) {
         gather(points, first, noise_uses_y(d) || v.direction == 1,
                noise_uses_z(d) || (v.direction != 0 && v.direction != 1), b);
-        noise(noiseCopy, v.fractal, vein_turbulence(v.turbulence), b);
+        noise(noiseCopy, v.fractal, kel::vein_turbulence(v.turbulence), b);
         copy.alternate(call, b.n, axis(b, v.direction), b.count, out + first);
     }
 }
