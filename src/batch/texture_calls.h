@@ -66,13 +66,13 @@ struct Ramp {
 
 inline Ramp make_ramp(kelrma::RampKey const* keys) {
     Ramp r;
-    for (int i = 0; i < kRampKeys; ++i) {
-        r.keys[i] = ColorCursor{Text3DRGB{keys[i].colour.r, keys[i].colour.g, keys[i].colour.b},
-                                keys[i].position};
-        if (!ramp_key_enabled(r.keys[i])) continue;
+    for (ColorCursor& key : r.keys) {
+        kelrma::RampKey const& k = *keys++;
+        key = ColorCursor{Text3DRGB{k.colour.r, k.colour.g, k.colour.b}, k.position};
+        if (!ramp_key_enabled(key)) continue;
         const int j = r.count++;
-        r.position[j] = r.keys[i].position;
-        r.colour[j] = r.keys[i].color;
+        r.position[j] = key.position;
+        r.colour[j] = key.color;
         if (j == 0) continue;
         r.width[j] = r.position[j] - r.position[j - 1];
         r.rise[j][0] = static_cast<double>(r.colour[j].r) - r.colour[j - 1].r;
