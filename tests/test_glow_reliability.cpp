@@ -24,6 +24,8 @@
 #  include <unistd.h>
 #endif
 
+#include <kelrma/glow_fft.h>
+
 #include "glow/region.h"
 
 // ---------------------------------------------------------------------------
@@ -713,6 +715,44 @@ TEST_F(GlowReliability, RegionGlowFailedAllocationsWriteNothingAndLeakNothing) {
         }
         EXPECT_TRUE(all_untouched(destination));
         EXPECT_EQ(region_polls, 0);
+    }
+}
+
+int fast_polls = 0;
+int count_fast_poll(void*) {
+    ++fast_polls;
+    return 0;
+}
+
+TEST_F(GlowReliability, FastGlowFailedAllocationsWriteNothingAndLeakNothing) {
+    const int width = 40, height = 30;
+    kelrma::GlowParams params;
+    params.size = 0.5f;
+    const std::vector<float> source = test_image(width, height);
+    kelrma::GlowWatch watch;
+    watch.interrupt = count_fast_poll;
+    std::vector<float> reference(source.size(), kUntouched);
+    long requests;
+    {
+        Armed counting;
+        ASSERT_EQ(kelrma::glow_fft(source.data(), reference.data(), width, height, params, &watch),
+                  kelrma::GlowStatus::done);
+        requests = g_alloc.requests;
+        EXPECT_EQ(g_alloc.live, 0) << "a successful call leaks";
+    }
+    ASSERT_FALSE(all_untouched(reference));
+    ASSERT_GE(requests, 5) << "kernels, spectra, the glow and the tasks' scratch at least";
+    for (long k = 1; k <= requests; ++k) {
+        SCOPED_TRACE("request " + std::to_string(k) + " of " + std::to_string(requests) + " fails");
+        std::vector<float> destination(source.size(), kUntouched);
+        {
+            Armed failing(k);
+            EXPECT_EQ(kelrma::glow_fft(source.data(), destination.data(), width, height, params,
+                                       &watch),
+                      kelrma::GlowStatus::out_of_memory);
+            EXPECT_EQ(g_alloc.live, 0) << "blocks not released";
+        }
+        EXPECT_TRUE(all_untouched(destination));
     }
 }
 
