@@ -128,6 +128,8 @@ const Tiling kTilings[] = {
     // A larger image in bands and in squares (n = 73).
     {640, 360, 0.2f, 640, 50},
     {640, 360, 0.2f, 128, 128},
+    // Large tiles with short remainders (n = 35).
+    {1100, 700, 0.05f, 1001, 601},
 };
 
 class GlowRegionTiles : public testing::TestWithParam<char const*> {};
@@ -154,6 +156,7 @@ TEST(GlowRegion, KernelSideAndReachAreTheWholeImages) {
         const int n = kel::glow_kernel_size(c.w, c.h, c.size);
         EXPECT_EQ(kelrma::glow_kernel_side(k.get()), n) << c.w << "x" << c.h;
         EXPECT_EQ(kelrma::glow_kernel_reach(k.get()), (n - 1) / 2) << c.w << "x" << c.h;
+        EXPECT_EQ(kelrma::glow_kernel_side_for(c.w, c.h, c.size), n) << c.w << "x" << c.h;
     }
     EXPECT_EQ(kelrma::glow_kernel_side(nullptr), 0);
 }
@@ -265,6 +268,7 @@ TEST(GlowRegion, KernelRefusals) {
         EXPECT_EQ(kelrma::glow_kernel_build(c.w, c.h, params(c.size, 0), &s), nullptr)
             << c.w << "x" << c.h << " " << c.size;
         EXPECT_EQ(s, GlowStatus::refused) << c.w << "x" << c.h << " " << c.size;
+        EXPECT_EQ(kelrma::glow_kernel_side_for(c.w, c.h, c.size), 0);
     }
     EXPECT_EQ(kelrma::glow_kernel_build(-1, 1, params(0.2f, 0), nullptr), nullptr);
     kelrma::glow_kernel_free(nullptr);
@@ -286,6 +290,7 @@ TEST(GlowRegion, ImagesLargerThanOneGlowCallTakes) {
     Kernel k = build(W, H, params(bigSize, 0));
     ASSERT_TRUE(k);
     ASSERT_EQ(kelrma::glow_kernel_side(k.get()), n);
+    EXPECT_EQ(kelrma::glow_kernel_side_for(W, H, bigSize), n);
     const Rect r{0, 0, w - n / 2 - 1, h - n / 2 - 1};
     std::vector<float> dst(4 * static_cast<std::size_t>(r.x1) * r.y1);
     ASSERT_EQ(kelrma::glow_region(k.get(), small.data(), {0, 0, w, h}, w, r, dst.data(), r.x1,

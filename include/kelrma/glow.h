@@ -66,6 +66,11 @@ KELRMA_BATCH_API GlowKernel* glow_kernel_build(int width, int height, GlowParams
                                                GlowStatus* status);
 KELRMA_BATCH_API void glow_kernel_free(GlowKernel* kernel);
 
+// The side n of the kernel glow_kernel_build would build for these sides
+// and `size`, without building it (0 when it would refuse them): for
+// planning halos and memory before the kernel exists.
+KELRMA_BATCH_API int glow_kernel_side_for(int width, int height, float size);
+
 // The kernel's side n, and its reach r = (n - 1) / 2: a region needs the
 // source pixels within r of it (the halo; the depth of a dask overlap).
 KELRMA_BATCH_API int glow_kernel_side(GlowKernel const* kernel);

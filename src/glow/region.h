@@ -44,6 +44,10 @@ enum class RegionResult {
     out_of_memory
 };
 
+// The kernel side prepare_glow uses for these sides and size, 0 when it
+// refuses them.
+int prepared_kernel_side(int width, int height, float size);
+
 // Builds the kernels of a whole-image Glow of width x height with these
 // settings: done, refused (a negative side, a size the side rule refuses, a
 // kernel beyond the address space), or out_of_memory. The image itself may
