@@ -152,9 +152,14 @@ public:
         add_int(*app_, "-j,--threads", threads_,
                 "threads for the glow (0: one per core); the result is the same for any number", 0,
                 1024);
+        auto* fast = app_->add_flag(
+            "--fast", fast_,
+            "a preview by Fourier transforms: about a second at any size, but not the exact glow "
+            "(within a few 1e-4 of it; see the README)");
         app_->add_flag("--callbacks", callbacks_,
                        "run the classic Glow on one thread, the images passed through pixel "
-                       "callbacks (the same result, for checking that interface)");
+                       "callbacks (the same result, for checking that interface)")
+            ->excludes(fast);
         app_->add_option("--alpha", alpha_,
                          "output alpha. library: the filter's own, source alpha x (1 - a) + 1 "
                          "for glow coverage a, so 2 where nothing glows (a PNG clamps it to "
@@ -218,9 +223,10 @@ public:
         Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines),
                           std::chrono::milliseconds(500));
         int const width = source.width, height = source.height;
-        Image destination = callbacks_ ? glow_classic(source, progress)
-                                       : glow_on_threads(source, params(), thread_count(threads_),
-                                                         progress, input_);
+        Image destination =
+            callbacks_ ? glow_classic(source, progress)
+            : fast_    ? glow_fast(source, params(), thread_count(threads_), progress, input_)
+                    : glow_on_threads(source, params(), thread_count(threads_), progress, input_);
         progress.finish();
         if (alpha_ == "over") composite_alpha_over(destination, alpha);
 
@@ -245,6 +251,7 @@ private:
     float ray_regularity_ = 0.5f;
     std::string alpha_ = "library";
     bool callbacks_ = false;
+    bool fast_ = false;
     int threads_ = 0;
     bool quiet_ = false;
     bool half_ = false;

@@ -59,12 +59,7 @@ int thread_count(int requested) {
 }
 
 void throw_glow_out_of_memory(std::string const& input, int width, int height, float size) {
-    // The kernel side the library derives: m = min(width, height),
-    // k = trunc(m * size) up to m, n = 2 (k / 2) + 1.
-    int const m = width < height ? width : height;
-    float const s = float(double(m) * double(size));
-    int const k = double(s) >= m ? m : int(s);
-    int const n = 2 * (k / 2) + 1;
+    int const n = kelrma::glow_kernel_side_for(width, height, size);
     double const kernel_mb = 2.0 * 3.0 * double(n) * double(n) * sizeof(float) / 1e6;
     char text[160];
     std::snprintf(text, sizeof text,
@@ -161,6 +156,52 @@ Image glow_on_threads(Image& source, kelrma::GlowParams const& params, int threa
             throw ToolError("'" + input + "': the glow refused these settings");
     }
     return in_place ? std::move(source) : std::move(result);
+}
+
+namespace {
+
+struct FastWatch {
+    Progress* progress;
+    std::chrono::steady_clock::time_point start;
+};
+
+extern "C" void on_fast_progress(void* user, double percent) {
+    auto* watch = static_cast<FastWatch*>(user);
+    watch->progress->update(percent, remaining(percent, seconds_since(watch->start)));
+}
+
+extern "C" int on_fast_interrupt(void*) { return interrupted() ? 1 : 0; }
+
+}  // namespace
+
+Image glow_fast(Image& image, kelrma::GlowParams const& params, int threads, Progress& progress,
+                std::string const& input) {
+    ThreadExecutor pool(threads);
+    kelrma::Executor const executor = pool.executor();
+    FastWatch user{&progress, std::chrono::steady_clock::now()};
+    kelrma::GlowWatch watch;
+    watch.progress = on_fast_progress;
+    watch.interrupt = on_fast_interrupt;
+    watch.user = &user;
+    float* pixels = image.rgba.data();
+    kelrma::GlowStatus const status =
+        kelrma::glow_fft(pixels, pixels, image.width, image.height, params, &watch, &executor);
+    throw_if_interrupted();
+    if (status == kelrma::GlowStatus::out_of_memory) {
+        // About 16 bytes a pixel of the image padded by the kernel's reach,
+        // and 12 a pixel of the image.
+        double const r = kelrma::glow_kernel_side_for(image.width, image.height, params.size) / 2;
+        double const w = image.width, h = image.height;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "not enough memory for the fast glow of %d x %d at size %g (about %.0f MB)",
+                      image.width, image.height, double(params.size),
+                      (16.0 * (w + 2 * r) * (h + 2 * r) + 12.0 * w * h) / 1e6);
+        throw ToolError("'" + input + "': " + text);
+    }
+    if (status != kelrma::GlowStatus::done)
+        throw ToolError("'" + input + "': the glow refused these settings");
+    return std::move(image);
 }
 
 void ThreadExecutor::run(void* self, int tasks, void (*task)(void* arg, int index), void* arg) {

@@ -1,11 +1,12 @@
 // The glow on the tool's own threads: the exact glow as bands of rows of the
 // array interface's region glow (kelrma/glow.h), which between them equal
-// the classic Glow of the whole image bit for bit, and the executor the fast
-// glow (kelrma/glow_fft.h) runs its transforms on.
+// the classic Glow of the whole image bit for bit, and the fast glow
+// (kelrma/glow_fft.h) with its transforms on the same threads.
 #ifndef KELRMA_TOOL_GLOW_THREADS_H
 #define KELRMA_TOOL_GLOW_THREADS_H
 
 #include <kelrma/glow.h>
+#include <kelrma/glow_fft.h>
 
 #include "image.h"
 #include "progress.h"
@@ -24,6 +25,11 @@ int thread_count(int requested);
 Image glow_on_threads(Image& source, kelrma::GlowParams const& params, int threads,
                       Progress& progress, std::string const& input);
 
+// The fast glow (not bit-exact) in place, its transforms on `threads`
+// threads; progress, Ctrl-C and failures as above.
+Image glow_fast(Image& image, kelrma::GlowParams const& params, int threads, Progress& progress,
+                std::string const& input);
+
 // The message when the glow cannot get its working memory.
 [[noreturn]] void throw_glow_out_of_memory(std::string const& input, int width, int height,
                                            float size);
@@ -34,6 +40,9 @@ class ThreadExecutor {
 public:
     explicit ThreadExecutor(int threads) : threads_(threads) {}
     int threads() const { return threads_; }
+
+    // The executor as the array interface takes it; valid while this lives.
+    kelrma::Executor executor() { return kelrma::Executor{&ThreadExecutor::run, this}; }
 
     static void run(void* self, int tasks, void (*task)(void* arg, int index), void* arg);
 

@@ -12,6 +12,7 @@
 #   alpha                   --alpha over: the glow's coverage becomes the alpha of transparent parts
 #   report                  the "wrote" line of every command, the glow's times on its progress lines
 #   glow-threads            the glow on any number of threads equals the classic Glow bit for bit
+#   fast                    --fast stays within the documented bound of the exact glow
 #   texture-help            kelrma texture --help lists every option all textures share
 #   jpeg FIXTURES           JPEG input: colour and grey as libjpeg decodes them; bad files refused
 #   exr-channels FIXTURES   EXRs without plain R, G, B: layers, parts, chroma, deep data
@@ -268,6 +269,35 @@ glow-threads)
     [ "$(grep -c '^glow: 100.0%' "$work/stderr")" -eq 1 ] || fail "not one closing line"
     ;;
 
+fast)
+    "$tool" scene -q -W 301 -H 203 -o "$work/scene.exr" || fail "scene"
+    # kGlowFftBound of kelrma/glow_fft.h, relative to channels of 1 or more.
+    bound=5e-4
+    cases=(
+        "$work/scene.exr|--size 0.05 --threshold 0.5"
+        "$work/scene.exr|--size 0.3 --threshold 0.5 --hls"
+        "$work/scene.exr|--size 1 --threshold 0.5 --ray-regularity 1 --ring-intensity 1"
+        "$data/transparent.png|--threshold 0.9 --size 0.5 --alpha over"
+    )
+    for c in "${cases[@]}"; do
+        input=${c%%|*}
+        read -r -a opts <<<"${c#*|}"
+        "$tool" glow "$input" -o "$work/exact.exr" "${opts[@]}" -q || fail "exact glow ${opts[*]}"
+        "$imgcmp" "$work/exact.exr" "$input" 2>/dev/null && fail "${opts[*]}: the glow changed nothing"
+        for j in 1 8; do
+            "$tool" glow "$input" -o "$work/fast-$j.exr" "${opts[@]}" --fast -j $j -q ||
+                fail "glow ${opts[*]} --fast -j $j"
+        done
+        "$imgcmp" --within $bound "$work/exact.exr" "$work/fast-8.exr" ||
+            fail "$(basename "$input") ${opts[*]}: --fast is farther than $bound from the exact glow"
+        # The transforms are shared among threads, not changed by them.
+        "$imgcmp" "$work/fast-1.exr" "$work/fast-8.exr" || fail "${opts[*]}: --fast differs between 1 and 8 threads"
+    done
+    "$tool" glow "$work/scene.exr" -o "$work/both.exr" --fast --callbacks 2>"$work/stderr"
+    [ $? -eq 2 ] || fail "--fast --callbacks is not refused as a bad command line"
+    [ ! -e "$work/both.exr" ] || fail "output written for --fast --callbacks"
+    ;;
+
 texture-help)
     names=$("$tool" texture --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF {print $1}')
     [ -n "$names" ] || fail "no textures listed"
@@ -410,6 +440,13 @@ memory)
         fail "no word of the memory: $(cat "$work/stderr")"
     [ ! -e "$work/out.png" ] || fail "output written although the glow did not run"
     [ -z "$(find "$work" -name '.*tmp*')" ] || fail "temporary file left"
+    # The classic Glow says nothing of it; the tool tells it by the polls.
+    runs $limit out.png --size 1 --callbacks
+    status=$?
+    echo "--callbacks: status $status: $(cat "$work/stderr")"
+    [ $status -eq 1 ] || fail "exit status $status, not 1, with --callbacks"
+    grep -q 'not enough memory for the glow' "$work/stderr" || fail "--callbacks: no word of the memory"
+    [ ! -e "$work/out.png" ] || fail "output written by --callbacks although the glow did not run"
     # The same limit leaves room for a glow of kernel side 1.
     runs $limit small.png --size 0 || fail "size 0 fails at ${limit} KiB: $(cat "$work/stderr")"
     ;;
