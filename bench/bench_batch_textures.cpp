@@ -3,7 +3,8 @@
 // `ClassicLoop` as a host loops over the classic exports (libKELRmaShaders),
 // `Batch` with one array call of libkelrma. The fractal textures run 8
 // octaves of 3D noise (lacunarity 2, gain 0.5), feature size 5 as in the
-// single-call cases. items_per_second counts points.
+// single-call cases. items_per_second counts points. `TexturesNoise` is
+// their fBm alone, both ways.
 #include <KELRmaShaders.h>
 #include <kelrma/textures.h>
 
@@ -62,6 +63,32 @@ void batch(benchmark::State& state, Call call) {
 }
 
 kelrma::Fractal fractal() { return kelrma::Fractal{3, kOctaves, kLacunarity, kGain}; }
+
+// The fractal textures' noise alone, both ways: what bounds them.
+void BM_TexturesNoise_ClassicLoop(benchmark::State& state) {
+    std::vector<float> out(kPoints);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kPoints; ++i) {
+            const bench::Point& p = points()[i];
+            out[i] = Fbm(3, p.x, p.y, p.z, kOctaves, kLacunarity, kGain);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
+}
+void BM_TexturesNoise_Batch(benchmark::State& state) {
+    std::vector<float> out(kPoints);
+    const kelrma::Points p = array();
+    for (auto _ : state) {
+        kelrma::fbm(fractal(), p, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
+}
+BENCHMARK(BM_TexturesNoise_ClassicLoop);
+BENCHMARK(BM_TexturesNoise_Batch);
 
 void BM_TexturesMarble_ClassicLoop(benchmark::State& state) {
     const unsigned char turbulence = static_cast<unsigned char>(state.range(0));
