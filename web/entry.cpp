@@ -13,6 +13,7 @@
 // is 32 bits here) is refused before anything is written.
 #include <emscripten/emscripten.h>
 
+#include <kelrma/glow_fft.h>
 #include <kelrma/kelrma.h>
 #include <cmath>
 #include <cstdarg>
@@ -20,8 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <vector>
 
 #include "KELRmaShaders.h"
 #include "glow_report.h"
@@ -167,59 +167,34 @@ void evaluate(int id, float const* p, kelrma::Points const& points, kelrma::Rgb*
     for (std::size_t i = 0; i < points.count; ++i) out[i] = {values[i], values[i], values[i]};
 }
 
-// The view's pixel code asks for one point at a time. A row is drawn twice:
-// first only to note the points it asks for, which the array library then
-// evaluates in one call, then for real, answering each request in turn
-// from those results. The pixel code is the tool's, unchanged, and asks for
-// the same points in the same order both times.
-struct RowPoints {
-    std::unique_ptr<float[]> x, y, z, values;
-    std::unique_ptr<kelrma::Rgb[]> colours;
-    std::size_t count = 0;
-    std::size_t next = 0;
+static_assert(sizeof(kelrma::Rgb) == sizeof(Text3DRGB), "colour arrays shared between interfaces");
 
-    bool allocate(std::size_t n) {
-        x.reset(new (std::nothrow) float[n]);
-        y.reset(new (std::nothrow) float[n]);
-        z.reset(new (std::nothrow) float[n]);
-        values.reset(new (std::nothrow) float[n]);
-        colours.reset(new (std::nothrow) kelrma::Rgb[n]);
-        return x && y && z && values && colours;
-    }
-};
-
+// The view hands over a row's points at a time: one array call each.
 class TextureSampler : public Sampler {
 public:
-    TextureSampler(int id, RowPoints& row) : id_(id), row_(row) {}
+    TextureSampler(int id, float const* params) : id_(id), params_(params) {}
+
+    Text3DRGB eval(float x, float y, float z) const override {
+        Text3DRGB c;
+        eval_points(&x, &y, &z, 1, &c);
+        return c;
+    }
+    void eval_points(float const* x, float const* y, float const* z, std::size_t count,
+                     Text3DRGB* out) const override {
+        if (values_.size() < count) values_.resize(count);
+        // kelrma::Rgb is laid out as Text3DRGB for this use.
+        evaluate(id_, params_, kelrma::separate(x, y, z, count),
+                 reinterpret_cast<kelrma::Rgb*>(out), values_.data());
+    }
     bool planar() const override { return id_ == kChessboard; }
     Transfer transfer() const override {
         return id_ >= kVNoise ? Transfer::Display : Transfer::Linear;
     }
 
-protected:
+private:
     int id_;
-    RowPoints& row_;
-};
-
-class Recorder : public TextureSampler {
-public:
-    using TextureSampler::TextureSampler;
-    Text3DRGB eval(float x, float y, float z) const override {
-        std::size_t const i = row_.count++;
-        row_.x[i] = x;
-        row_.y[i] = y;
-        row_.z[i] = z;
-        return {0.0f, 0.0f, 0.0f};
-    }
-};
-
-class Replayer : public TextureSampler {
-public:
-    using TextureSampler::TextureSampler;
-    Text3DRGB eval(float, float, float) const override {
-        kelrma::Rgb const c = row_.colours[row_.next++];
-        return {c.r, c.g, c.b};
-    }
+    float const* params_;
+    mutable std::vector<float> values_;
 };
 
 // The glow's callbacks carry no context; a worker runs one glow at a time.
@@ -240,6 +215,54 @@ extern "C" void on_glow_progress(char const* const format, ...) {
 // stopped the glow, after them it only skipped the closing report.
 int glow_polls = 0;
 int glow_stopped_at = 0;
+
+// The region glow's watch: the same two callbacks, per row.
+void on_region_progress(void*, double percent) { post_glow_progress(percent); }
+int on_region_interrupt(void*) { return poll_glow_interrupt(); }
+
+kelrma::GlowParams glow_params(float threshold, float size, float intensity, float hue,
+                               float saturation, int useHLS, float ringIntensity, float ringWidth,
+                               float rayLength, float rayRegularity) {
+    kelrma::GlowParams p;
+    p.threshold = threshold;
+    p.size = size;
+    p.intensity = intensity;
+    p.hue = hue;
+    p.saturation = saturation;
+    p.use_hls = useHLS;
+    p.ring_intensity = ringIntensity;
+    p.ring_width = ringWidth;
+    p.ray_length = rayLength;
+    p.ray_regularity = rayRegularity;
+    return p;
+}
+
+// A worker glows many regions of one image in turn: its kernel is kept for
+// the next region of the same glow.
+struct KernelCache {
+    kelrma::GlowKernel* kernel = nullptr;
+    int width = 0;
+    int height = 0;
+    kelrma::GlowParams params;
+} kernel_cache;
+
+// Ensures the cached kernel is the one for this glow: kDone, kBadArguments
+// when the glow refuses the parameters, or kNoMemory.
+int kernel_for(int width, int height, kelrma::GlowParams const& p) {
+    KernelCache& c = kernel_cache;
+    static_assert(sizeof(kelrma::GlowParams) == 10 * 4, "compared as bytes");
+    if (c.kernel && c.width == width && c.height == height &&
+        std::memcmp(&c.params, &p, sizeof p) == 0) {
+        return kDone;
+    }
+    kelrma::glow_kernel_free(c.kernel);
+    c.kernel = nullptr;
+    kelrma::GlowStatus status = kelrma::GlowStatus::refused;
+    kelrma::GlowKernel* const k = kelrma::glow_kernel_build(width, height, p, &status);
+    if (!k) return status == kelrma::GlowStatus::out_of_memory ? kNoMemory : kBadArguments;
+    c = KernelCache{k, width, height, p};
+    return kDone;
+}
 
 extern "C" int on_glow_interrupt() {
     ++glow_polls;
@@ -271,21 +294,13 @@ EMSCRIPTEN_KEEPALIVE int kw_render(int texture, float const* params, int paramCo
     view.region = Region{x0, y0, x1, y1};
     view.z = z;
     view.sphere = sphere != 0;
-    // A row asks for at most one point a pixel.
-    RowPoints row;
-    if (!row.allocate(static_cast<std::size_t>(width))) return kNoMemory;
-    Recorder const recorder(texture, row);
-    Replayer const replayer(texture, row);
-    for (int py = first; py < first + count; ++py) {
-        float* const line = out + std::size_t(py - first) * std::size_t(width) * 4u;
-        row.count = 0;
-        kelrma_tool::view_rows(recorder, view, py, 1, line);
-        evaluate(texture, params,
-                 kelrma::separate(row.x.get(), row.y.get(), row.z.get(), row.count),
-                 row.colours.get(), row.values.get());
-        row.next = 0;
-        kelrma_tool::view_rows(replayer, view, py, 1, line);
-    }
+    // The view's row buffers (a few floats a pixel of a row): a failed
+    // allocation there would abort the module, so make sure of the room.
+    void* room = std::malloc(std::size_t(width) * 64u);
+    if (!room) return kNoMemory;
+    std::free(room);
+    TextureSampler const sampler(texture, params);
+    kelrma_tool::view_rows(sampler, view, first, count, out);
     return kDone;
 }
 
@@ -332,6 +347,88 @@ EMSCRIPTEN_KEEPALIVE int kw_glow(float* pixels, int width, int height, double le
     if (glow_polls == 0) return kNoMemory;
     bool const interrupted = glow_stopped_at != 0 && glow_stopped_at <= 2 * width;
     return interrupted ? kInterrupted : kDone;
+}
+
+// The reach r of the glow's kernel for a width x height image: a region of
+// rows needs the source rows within r of it. Builds the kernel and keeps it
+// for kw_glow_region. Returns r, -1 for a bad size or refused parameters,
+// -3 when the kernel does not fit the heap.
+EMSCRIPTEN_KEEPALIVE int kw_glow_reach(int width, int height, float threshold, float size,
+                                       float intensity, float hue, float saturation, int useHLS,
+                                       float ringIntensity, float ringWidth, float rayLength,
+                                       float rayRegularity) {
+    if (width < 1 || height < 1) return kBadArguments;
+    int const rc = kernel_for(width, height,
+                              glow_params(threshold, size, intensity, hue, saturation, useHLS,
+                                          ringIntensity, ringWidth, rayLength, rayRegularity));
+    return rc == kDone ? kelrma::glow_kernel_reach(kernel_cache.kernel) : rc;
+}
+
+// Rows [first, first + count) of the glow of a width x height image into out
+// (room for outLength floats), from the image's rows [sourceFirst,
+// sourceFirst + sourceRows) in source (sourceLength floats), which must hold
+// the rows within the reach of the region (clipped to the image). Bit for
+// bit those rows of kw_glow's result. Progress (the share of these rows) and
+// the interrupt poll come per row. Returns 0, 1 when interrupted (the rows
+// not reached keep their contents), -1 for bad sizes, parameters or too few
+// source rows, -2 when an array is too small, -3 when the kernel or the
+// glow's working memory does not fit the heap.
+EMSCRIPTEN_KEEPALIVE int kw_glow_region(float const* source, double sourceLength, int sourceFirst,
+                                        int sourceRows, int width, int height, float threshold,
+                                        float size, float intensity, float hue, float saturation,
+                                        int useHLS, float ringIntensity, float ringWidth,
+                                        float rayLength, float rayRegularity, int first, int count,
+                                        float* out, double outLength) {
+    if (!source || !out || width < 1 || height < 1) return kBadArguments;
+    if (sourceFirst < 0 || sourceRows < 0 || sourceFirst > height - sourceRows) {
+        return kBadArguments;
+    }
+    if (first < 0 || count < 0 || first > height - count) return kBadArguments;
+    if (!holds(sourceLength, rgba_floats(width, sourceRows)) ||
+        !holds(outLength, rgba_floats(width, count))) {
+        return kTooSmall;
+    }
+    int const rc = kernel_for(width, height,
+                              glow_params(threshold, size, intensity, hue, saturation, useHLS,
+                                          ringIntensity, ringWidth, rayLength, rayRegularity));
+    if (rc != kDone) return rc;
+    kelrma::GlowWatch watch;
+    watch.progress = on_region_progress;
+    watch.interrupt = on_region_interrupt;
+    kelrma::Rect const available{0, sourceFirst, width, sourceFirst + sourceRows};
+    kelrma::Rect const region{0, first, width, first + count};
+    switch (kelrma::glow_region(kernel_cache.kernel, source, available, std::size_t(width), region,
+                                out, std::size_t(width), &watch)) {
+        case kelrma::GlowStatus::done: return kDone;
+        case kelrma::GlowStatus::interrupted: return kInterrupted;
+        case kelrma::GlowStatus::out_of_memory: return kNoMemory;
+        default: return kBadArguments;
+    }
+}
+
+// The fast glow (kelrma/glow_fft.h: Fourier transforms, close to the exact
+// glow but not bit for bit; for previews) in place over an RGBA float array
+// of `length` floats, on the calling thread. Returns 0, 1 when interrupted
+// (nothing written), -1 for a bad size or refused parameters, -2 when the
+// array is too small, -3 when its working memory does not fit the heap.
+EMSCRIPTEN_KEEPALIVE int kw_glow_fft(float* pixels, int width, int height, double length,
+                                     float threshold, float size, float intensity, float hue,
+                                     float saturation, int useHLS, float ringIntensity,
+                                     float ringWidth, float rayLength, float rayRegularity) {
+    if (width < 1 || height < 1 || !pixels) return kBadArguments;
+    if (!holds(length, rgba_floats(width, height))) return kTooSmall;
+    kelrma::GlowWatch watch;
+    watch.progress = on_region_progress;
+    watch.interrupt = on_region_interrupt;
+    switch (kelrma::glow_fft(pixels, pixels, width, height,
+                             glow_params(threshold, size, intensity, hue, saturation, useHLS,
+                                         ringIntensity, ringWidth, rayLength, rayRegularity),
+                             &watch)) {
+        case kelrma::GlowStatus::done: return kDone;
+        case kelrma::GlowStatus::interrupted: return kInterrupted;
+        case kelrma::GlowStatus::out_of_memory: return kNoMemory;
+        default: return kBadArguments;
+    }
 }
 
 }  // extern "C"

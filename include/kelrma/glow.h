@@ -41,9 +41,11 @@ struct Rect {
     int x0, y0, x1, y1;
 };
 
-// Progress and interruption of one call, on the calling thread. progress
-// gets the share of this call's work done, 0 to 100; interrupt is polled
-// before each column of each pass, and non-zero stops the call there.
+// Progress and interruption of one call, on the calling thread. The region
+// is done row by row, top to bottom: interrupt is polled before each row,
+// and non-zero stops the call there (the rows done are written, the others
+// keep their contents; the result is interrupted); progress gets the share
+// of this call's rows done, 0 to 100, after each row. Either may be null.
 struct GlowWatch {
     void (*progress)(void* user, double percent) = nullptr;
     int (*interrupt)(void* user) = nullptr;
@@ -55,11 +57,19 @@ struct GlowWatch {
 struct GlowKernel;
 
 // Builds the kernel for an image of width x height pixels; null with *status
-// set (when status is not null) to refused or out_of_memory. The first
-// kernel built by this library seeds its generator (see kelrma/noise.h).
+// set (when status is not null) to refused (a negative side, a size whose
+// kernel side would be below 1 or that is not a number, a kernel beyond the
+// address space) or out_of_memory. The image may be larger than one classic
+// Glow call takes: a region needs memory for itself only. The first kernel
+// built by this library seeds its generator (see kelrma/noise.h).
 KELRMA_BATCH_API GlowKernel* glow_kernel_build(int width, int height, GlowParams const& params,
                                                GlowStatus* status);
 KELRMA_BATCH_API void glow_kernel_free(GlowKernel* kernel);
+
+// The side n of the kernel glow_kernel_build would build for these sides
+// and `size`, without building it (0 when it would refuse them): for
+// planning halos and memory before the kernel exists.
+KELRMA_BATCH_API int glow_kernel_side_for(int width, int height, float size);
 
 // The kernel's side n, and its reach r = (n - 1) / 2: a region needs the
 // source pixels within r of it (the halo; the depth of a dask overlap).
@@ -69,17 +79,18 @@ KELRMA_BATCH_API int glow_kernel_reach(GlowKernel const* kernel);
 // The glow of `region` of the image the kernel was built for.
 // source: the pixels of image rectangle `available` (RGBA floats, pixel
 // (x, y) of the image at source[4 * ((y - available.y0) * sourceRowPixels +
-// x - available.x0)]), which must hold the region grown by the reach on each
-// side, clipped to the image. destination: the region's pixels, pixel (x, y)
-// at destination[4 * ((y - region.y0) * destinationRowPixels + x -
-// region.x0)]; nothing outside the region is written. The destination must
-// not overlap the source, except that a region that is the whole image may
-// be glowed in place (destination == source, same row length).
-// A region of no pixels is done at once.
+// x - available.x0)]), which must lie in the image and hold the region grown
+// by the reach on each side, clipped to the image. destination: the region's
+// pixels, pixel (x, y) at destination[4 * ((y - region.y0) *
+// destinationRowPixels + x - region.x0)]; nothing outside the region is
+// written. The destination must not overlap the source, except in place:
+// destination at the region's own pixels of the source, with the same row
+// length (then no other call may read those pixels while this one runs).
+// Refused and out_of_memory write nothing and call no callback. A region of
+// no pixels is done at once.
 KELRMA_BATCH_API GlowStatus glow_region(GlowKernel const* kernel, float const* source,
-                                        Rect available, std::size_t sourceRowPixels,
-                                        Rect region, float* destination,
-                                        std::size_t destinationRowPixels,
+                                        Rect available, std::size_t sourceRowPixels, Rect region,
+                                        float* destination, std::size_t destinationRowPixels,
                                         GlowWatch const* watch);
 
 }  // namespace kelrma

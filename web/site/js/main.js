@@ -2,6 +2,7 @@
 // view and the URL that holds the whole state.
 import * as T from './textures.js';
 import { checkImageHeader } from './imagefile.js';
+import { GlowPool } from './glow_pool.js';
 import { RenderPool } from './pool.js';
 import { toImageData } from './display.js';
 
@@ -29,18 +30,18 @@ const GLOW_PARAMS = [
   { key: 'hue', opt: '--hue', def: 30, min: 0, max: 360, step: 1, help: 'hue of the glow, degrees' },
   { key: 'saturation', opt: '--saturation', def: 0.4, min: 0, max: 1, step: 0.01,
     help: 'saturation of the glow and ring' },
-  { key: 'ringIntensity', opt: '--ring-intensity', def: 0.25, min: 0, max: 1000, lo: 0, hi: 2,
+  { key: 'ringIntensity', label: 'ring intensity', opt: '--ring-intensity', def: 0.25, min: 0, max: 1000, lo: 0, hi: 2,
     step: 0.01, help: 'weight of the halo ring, relative to the glow' },
-  { key: 'ringWidth', opt: '--ring-width', def: 0.5, min: 0, max: 1, step: 0.01,
+  { key: 'ringWidth', label: 'ring width', opt: '--ring-width', def: 0.5, min: 0, max: 1, step: 0.01,
     help: 'spread of the ring: 0 narrow, 1 wide' },
-  { key: 'rayLength', opt: '--ray-length', def: 0.8, min: 0, max: 100, lo: 0, hi: 4, step: 0.01,
+  { key: 'rayLength', label: 'ray length', opt: '--ray-length', def: 0.8, min: 0, max: 100, lo: 0, hi: 4, step: 0.01,
     help: 'how far the glow streams out along its rays' },
-  { key: 'rayRegularity', opt: '--ray-regularity', def: 0.5, min: 0, max: 1, step: 0.01,
+  { key: 'rayRegularity', label: 'ray regularity', opt: '--ray-regularity', def: 0.5, min: 0, max: 1, step: 0.01,
     help: '0: rays of random brightness; 1: a regular star' },
 ];
 const defaultGlow = () => ({
   ...Object.fromEntries(GLOW_PARAMS.map((p) => [p.key, String(p.def)])),
-  hls: false, source: 'scene', sceneWidth: 640, sceneHeight: 360, exposure: '0',
+  hls: false, fast: false, source: 'scene', sceneWidth: 640, sceneHeight: 360, exposure: '0',
 });
 
 // A glow state from a link: what the controls could not have made takes its
@@ -52,6 +53,7 @@ function checkedGlow(d) {
   for (const p of GLOW_PARAMS) if (num(d[p.key], p.min, p.max)) g[p.key] = d[p.key];
   if (num(d.exposure, -20, 20)) g.exposure = d.exposure;
   if (typeof d.hls === 'boolean') g.hls = d.hls;
+  if (typeof d.fast === 'boolean') g.fast = d.fast;
   for (const k of ['sceneWidth', 'sceneHeight']) {
     if (Number.isInteger(d[k]) && d[k] >= 8 && d[k] <= MAX_VIEW_SIDE) g[k] = d[k];
   }
@@ -109,13 +111,19 @@ function setBusy(b) {
   if (!b) for (const r of hook.idleWaiters.splice(0)) r();
 }
 
-let messageTimer = 0;
-function showMessage(text, kind = 'error') {
+// One message at a time, over the top of the view (it never moves the
+// image), until it is dismissed or replaced. `owner` lets a control take
+// back its own message once it is fixed.
+let messageOwner = null;
+function showMessage(text, kind = 'error', owner = null) {
   const m = $('message');
-  m.textContent = text;
+  $('message-text').textContent = text;
   m.className = text ? kind : '';
-  clearTimeout(messageTimer);
-  if (kind === 'info') messageTimer = setTimeout(() => showMessage(''), 4000);
+  m.hidden = !text;
+  messageOwner = text ? owner : null;
+}
+function clearMessageOf(owner) {
+  if (owner !== null && messageOwner === owner) showMessage('');
 }
 
 // ---------------------------------------------------------------------------
@@ -132,24 +140,44 @@ function numberControl(p, value, onChange) {
     className: 'num' });
   field.dataset.key = p.key;
   range.dataset.key = p.key;
-  const accept = (text, from) => {
+  const label = p.label || p.key;
+  // live: the value of a slider being dragged (a preview will do); the
+  // release and the field give the value to render in full.
+  const accept = (text, from, live = false) => {
     const v = Number(text);
     const whole = p.kind !== 'int' || Number.isInteger(v);
     if (text === '' || !Number.isFinite(v) || v < p.min || v > p.max || !whole) {
       from.classList.add('bad');
+      showMessage(`${label}: ${text === '' ? 'empty' : `"${text}"`} is not valid; give ` +
+        `${p.kind === 'int' ? 'a whole number' : 'a number'} from ${p.min} to ${p.max}`,
+      'error', field);
       return;
     }
     from.classList.remove('bad');
+    field.classList.remove('bad');
+    clearMessageOf(field);
     if (from !== field) field.value = text;
     if (from !== range) range.value = text;
-    onChange(text);
+    onChange(text, live);
   };
-  range.addEventListener('input', () => accept(range.value, range));
+  range.addEventListener('input', () => accept(range.value, range, true));
+  range.addEventListener('change', () => accept(range.value, range));
   field.addEventListener('change', () => accept(field.value, field));
   const row = el('label', { className: 'row', title: p.help || '' },
-    el('span', { className: 'name' }, p.label || p.key), range, field);
+    el('span', { className: 'name' }, label), range, field);
   row.setValue = (v) => { range.value = v; field.value = v; };
+  row.setDisabled = (off) => { range.disabled = off; field.disabled = off; };
   return row;
+}
+
+// An on/off parameter the tool takes as a number: checked writes 1,
+// unchecked 0; isOn reads a value from a link.
+function switchControl(p, value, onChange) {
+  const box = el('input', { type: 'checkbox', checked: p.toggle(value) });
+  box.dataset.key = p.key;
+  box.addEventListener('change', () => onChange(box.checked ? '1' : '0'));
+  return el('label', { className: 'row', title: p.help || '' },
+    el('span', { className: 'name' }, p.label || p.key), box);
 }
 
 function colourControl(label, value, onChange, key) {
@@ -165,7 +193,7 @@ function rampControl(p, keys, onChange) {
   const box = el('div', { className: 'ramp' });
   const bar = el('div', { className: 'rampbar' });
   const rows = el('div');
-  box.append(el('span', { className: 'name' }, p.key), bar, rows);
+  box.append(el('span', { className: 'name' }, p.label || p.key), bar, rows);
   // One handle per key, made once (a drag keeps its element), hidden when the
   // key is off.
   const handles = keys.map((k, i) => {
@@ -250,7 +278,7 @@ function tilesControl(p, tiles, onChange) {
     onChange();
   });
   draw();
-  box.append(el('span', { className: 'name' }, 'tiles'), count, pickers);
+  box.append(el('span', { className: 'name' }, p.label || 'tiles'), count, pickers);
   return box;
 }
 
@@ -258,24 +286,32 @@ function buildTextureControls() {
   const t = T.byName(state.tex.texture);
   const box = $('texture-params');
   box.replaceChildren();
-  const changed = () => scheduleRender();
+  const changed = (live = false) => (live ? schedulePreview() : scheduleRender());
   for (const p of t.params) {
     const v = state.tex.params[p.key];
-    if (p.kind === 'int' || p.kind === 'float') {
-      box.append(numberControl(p, v, (text) => { state.tex.params[p.key] = text; changed(); }));
+    if (p.toggle) {
+      box.append(switchControl(p, v, (text) => { state.tex.params[p.key] = text; changed(); }));
+    } else if (p.kind === 'int' || p.kind === 'float') {
+      box.append(numberControl(p, v, (text, live) => {
+        state.tex.params[p.key] = text;
+        changed(live);
+      }));
     } else if (p.kind === 'enum') {
       const s = el('select', {}, ...p.values.map((x) => el('option', { value: x }, x)));
       s.value = v;
       s.dataset.key = p.key;
       s.addEventListener('change', () => { state.tex.params[p.key] = s.value; changed(); });
       box.append(el('label', { className: 'row', title: p.help }, el('span', { className: 'name' },
-        p.key), s));
+        p.label || p.key), s));
     } else if (p.kind === 'colour') {
-      box.append(colourControl(p.key, v, (c) => { state.tex.params[p.key] = c; changed(); }, p.key));
+      box.append(colourControl(p.label || p.key, v, (c) => {
+        state.tex.params[p.key] = c;
+        changed();
+      }, p.key));
     } else if (p.kind === 'ramp' || p.kind === 'veins') {
-      box.append(rampControl(p, v, changed));
+      box.append(rampControl(p, v, () => changed()));
     } else if (p.kind === 'tiles') {
-      box.append(tilesControl(p, v, changed));
+      box.append(tilesControl(p, v, () => changed()));
     }
   }
   syncViewControls();
@@ -285,14 +321,19 @@ const viewControls = {};
 function buildViewControls() {
   const box = $('view-params');
   const size = (key) => numberControl({ key, label: key, kind: 'int', min: 1, max: MAX_VIEW_SIDE,
-    lo: 16, hi: 1024, step: 1 }, String(state.tex[key]), (text) => {
+    lo: 16, hi: 1024, step: 1 }, String(state.tex[key]), (text, live) => {
     state.tex[key] = Number(text);
-    scheduleRender();
+    if (live) schedulePreview();
+    else scheduleRender();
   });
   viewControls.width = size('width');
   viewControls.height = size('height');
   viewControls.z = numberControl({ key: 'z', label: 'z slice', kind: 'float', min: -1e7, max: 1e7,
-    lo: -4, hi: 4, step: 0.01 }, state.tex.z, (text) => { state.tex.z = text; scheduleRender(); });
+    lo: -4, hi: 4, step: 0.01 }, state.tex.z, (text, live) => {
+    state.tex.z = text;
+    if (live) schedulePreview();
+    else scheduleRender();
+  });
   const region = el('input', { type: 'text', className: 'region', value: state.tex.region.join(',') });
   region.dataset.key = 'region';
   region.addEventListener('change', () => {
@@ -301,9 +342,12 @@ function buildViewControls() {
     if (v.length !== 4 || v.some((s) => s === '') || n.some((x) => !Number.isFinite(x) ||
         Math.abs(x) > 1e7) || n[0] === n[2] || n[1] === n[3]) {
       region.classList.add('bad');
+      showMessage(`region: "${region.value}" is not valid; give x0,y0,x1,y1, four numbers from ` +
+        '-10000000 to 10000000 with x0 ≠ x1 and y0 ≠ y1', 'error', region);
       return;
     }
     region.classList.remove('bad');
+    clearMessageOf(region);
     state.tex.region = v;
     scheduleRender();
   });
@@ -347,14 +391,25 @@ function buildPicker() {
   });
 }
 
+let sceneControls = [];
+// Which image the glow works on; the scene's size applies to the scene only.
+function showGlowSource() {
+  const g = state.glow;
+  const file = g.source === 'file' && glowSource;
+  $('glow-source').textContent = file ? `glowing ${glowSource.name} (${glowSource.width} × ` +
+    `${glowSource.height})` : `glowing the synthetic scene (${g.sceneWidth} × ${g.sceneHeight})`;
+  for (const c of sceneControls) c.setDisabled(Boolean(file));
+}
+
 function buildGlowControls() {
   const box = $('glow-params');
   box.replaceChildren();
   const g = state.glow;
   for (const p of GLOW_PARAMS) {
-    box.append(numberControl({ ...p, kind: 'float' }, g[p.key], (text) => {
+    box.append(numberControl({ ...p, kind: 'float' }, g[p.key], (text, live) => {
       g[p.key] = text;
-      scheduleGlow();
+      if (live && g.fast) scheduleFastGlow();
+      else scheduleGlow();
     }));
   }
   const sceneSize = (key, label) => numberControl({ key, label, kind: 'int', min: 8,
@@ -367,13 +422,20 @@ function buildGlowControls() {
       saveUrl();
     }
   });
-  $('scene-size').replaceChildren(sceneSize('sceneWidth', 'scene width'),
-    sceneSize('sceneHeight', 'scene height'));
+  sceneControls = [sceneSize('sceneWidth', 'scene width'), sceneSize('sceneHeight', 'scene height')];
+  $('scene-size').replaceChildren(...sceneControls);
+  showGlowSource();
   const hls = el('input', { type: 'checkbox', checked: g.hls });
   hls.dataset.key = 'hls';
   hls.addEventListener('change', () => { g.hls = hls.checked; scheduleGlow(); });
   box.append(el('label', { className: 'row', title: 'HLS colours, over-bright glow clamped per ' +
-    'channel (off: HSV, scaled down)' }, el('span', { className: 'name' }, 'hls'), hls));
+    'channel (off: HSV, scaled down)' }, el('span', { className: 'name' }, 'HLS colours'), hls));
+  const fast = el('input', { type: 'checkbox', checked: g.fast });
+  fast.dataset.key = 'fast';
+  fast.addEventListener('change', () => { g.fast = fast.checked; saveUrl(); });
+  box.append(el('label', { className: 'row', title: 'while a slider moves, show the fast glow ' +
+    '(Fourier transforms: close to the glow, not bit for bit); the exact glow when it stops' },
+  el('span', { className: 'name' }, 'fast preview'), fast));
   $('exposure-box').replaceChildren(numberControl({ key: 'exposure', label: 'exposure (stops)',
     kind: 'float', min: -20, max: 20, lo: -8, hi: 8, step: 0.1 }, g.exposure, (text) => {
     g.exposure = text;
@@ -388,8 +450,69 @@ function buildGlowControls() {
 let perPixelMs = 0.004;  // one worker's time per pixel, refined by every render
 let renderQueued = false;
 
+// While a slider or the view is dragged: previews at a whole fraction of
+// the size, small enough to take about PREVIEW_MS on all workers, one after
+// another with the latest state; the full image once the drag stops (the
+// release, or a pause of SETTLE_MS).
+const PREVIEW_MS = 40;
+const SETTLE_MS = 200;
+let previewRunning = false;
+let previewAgain = false;
+let settleTimer = 0;
+hook.dragPreviews = 0;
+
+function schedulePreview() {
+  saveUrl();
+  clearTimeout(settleTimer);
+  if (state.mode !== 'texture') return;
+  if (previewRunning) {
+    previewAgain = true;
+    return;
+  }
+  runPreviews();
+}
+
+async function runPreviews() {
+  previewRunning = true;
+  setBusy(true);
+  let replaced = false;
+  do {
+    previewAgain = false;
+    const s = JSON.parse(JSON.stringify(state.tex));
+    const t = T.byName(s.texture);
+    let params;
+    try {
+      params = T.packParams(s);
+    } catch (e) {
+      break;
+    }
+    const estimate = perPixelMs * s.width * s.height / pool.size;
+    const k = Math.ceil(Math.sqrt(estimate / PREVIEW_MS));
+    if (k <= 1) {  // the full image keeps up by itself
+      previewRunning = false;
+      scheduleRender();
+      return;
+    }
+    const w = Math.max(1, Math.round(s.width / k));
+    const h = Math.max(1, Math.round(s.height / k));
+    const r = await pool.render({ texture: t.id, kind: T.tableKind(t), params,
+      region: s.region.map(Number), z: Number(s.z), sphere: s.sphere, width: w, height: h });
+    if (!r) {
+      replaced = true;  // by the full render
+      break;
+    }
+    if (r.failed) break;
+    drawScaled(toImageData(r.data, w, h, { linear: s.sphere || !t.display }), s.width, s.height);
+    hook.dragPreviews += 1;
+    $('status').textContent = `preview at ${w} × ${h}`;
+  } while (previewAgain);
+  previewRunning = false;
+  if (!replaced) settleTimer = setTimeout(scheduleRender, SETTLE_MS);
+}
+
 function scheduleRender() {
   saveUrl();
+  clearTimeout(settleTimer);
   if (state.mode !== 'texture' || renderQueued) return;
   renderQueued = true;
   setBusy(true);
@@ -452,15 +575,18 @@ async function renderTexture() {
   setBusy(false);
 }
 
-// Shown as large as the view allows: small images are scaled up (pixelated),
-// large ones down.
+// Shown as large as the view allows: scaled up by a whole factor (each
+// pixel a square block), or down smoothly when it does not fit.
 function fitCanvas() {
   const box = $('view');
   const maxW = Math.max(64, box.clientWidth);
   const maxH = Math.max(64, window.innerHeight - 230);
-  const k = Math.min(maxW / canvas.width, maxH / canvas.height, canvas.width < 256 ? 8 : 2);
-  canvas.style.width = `${Math.floor(canvas.width * k)}px`;
-  canvas.style.height = `${Math.floor(canvas.height * k)}px`;
+  let k = Math.min(maxW / canvas.width, maxH / canvas.height);
+  if (k >= 1) k = Math.min(Math.floor(k), canvas.width < 256 ? 8 : 2);
+  canvas.classList.toggle('zoomed', k > 1);
+  canvas.style.width = `${Math.max(1, Math.round(canvas.width * k))}px`;
+  canvas.style.height = `${Math.max(1, Math.round(canvas.height * k))}px`;
+  hook.zoom = k;
 }
 window.addEventListener('resize', fitCanvas);
 
@@ -491,9 +617,13 @@ function setupPanZoom() {
     const dy = (e.clientY - drag.y) / r.height * (y1 - y0);
     state.tex.region = [x0 - dx, y0 + dy, x1 - dx, y1 + dy].map(tidy);
     syncViewControls();
+    schedulePreview();
+  });
+  canvas.addEventListener('pointerup', () => {
+    if (!drag) return;
+    drag = null;
     scheduleRender();
   });
-  canvas.addEventListener('pointerup', () => { drag = null; });
   canvas.addEventListener('wheel', (e) => {
     if (state.mode !== 'texture') return;
     e.preventDefault();
@@ -516,49 +646,34 @@ function setupPanZoom() {
 // ---------------------------------------------------------------------------
 // Glow
 
-let glowWorker = null;
+let glowPool = null;
 let glowJob = 0;
-let glowRunning = null;  // { job, flag }
+let glowRunning = null;  // { job, flag, t0, cancelAt }
 let glowPending = false;
 let glowSource = null;   // { width, height, data, name } of the scene or the file
 let glowResult = null;   // { width, height, data }
 const shared = self.crossOriginIsolated === true;
 
-function startGlowWorker() {
-  glowWorker = new Worker(new URL('./glow_worker.js', import.meta.url));
-  glowWorker.onmessage = (e) => onGlowMessage(e.data);
-}
-
-function sceneSource() {
-  return new Promise((resolve) => {
-    const job = ++glowJob;
-    const { sceneWidth: width, sceneHeight: height } = state.glow;
-    const prev = glowWorker.onmessage;
-    glowWorker.onmessage = (e) => {
-      if ((e.data.type === 'scene' || e.data.type === 'error') && e.data.job === job) {
-        glowWorker.onmessage = prev;
-        if (e.data.type === 'error') {
-          prev(e);
-          resolve(null);
-          return;
-        }
-        resolve({ width, height, data: e.data.data, name: 'scene.exr' });
-      } else {
-        prev(e);
-      }
-    };
-    glowWorker.postMessage({ type: 'scene', job, width, height });
-  });
+async function sceneSource() {
+  const { sceneWidth: width, sceneHeight: height } = state.glow;
+  const r = await glowPool.scene(++glowJob, width, height);
+  if (r.replaced) return null;  // a later scene is on its way
+  if (r.error) {
+    showMessage(r.error);
+    setBusy(false);
+    return null;
+  }
+  return { width, height, data: r.data, name: 'scene.exr' };
 }
 
 function scheduleGlow() {
   saveUrl();
+  clearTimeout(glowSettle);
   if (state.mode !== 'glow' || !glowSource) return;
   setBusy(true);
   if (glowRunning) {
     glowPending = true;
-    if (shared) Atomics.store(glowRunning.flag, 0, 1);
-    else cancelByRestart();
+    stopGlow();
     return;
   }
   runGlow();
@@ -569,104 +684,140 @@ function glowParams() {
   return { ...Object.fromEntries(GLOW_PARAMS.map((p) => [p.key, Number(g[p.key])])), hls: g.hls };
 }
 
-function runGlow() {
+// The glow of the current source on every glow worker, by bands.
+async function runGlow() {
   const job = ++glowJob;
   const flag = shared ? new Int32Array(new SharedArrayBuffer(4)) : null;
-  glowRunning = { job, flag, t0: performance.now(), cancelAt: null };
+  const run = { job, flag, t0: performance.now(), cancelAt: null };
+  glowRunning = run;
   $('progress').value = 0;
   $('cancel').disabled = false;
   $('glow-status').textContent = 'glowing…';
-  glowWorker.postMessage({ type: 'glow', job, width: glowSource.width, height: glowSource.height,
-    source: glowSource.data, params: glowParams(), flag: flag ? flag.buffer : null });
-}
-
-function onGlowMessage(msg) {
-  if (msg.type === 'error') {
-    showMessage(msg.message);
-    if (glowRunning && msg.job === glowRunning.job) {
-      glowRunning = null;
-      glowPending = false;
-      $('cancel').disabled = true;
-      $('glow-status').textContent = '';
-    }
-    setBusy(false);
-    return;
-  }
-  if (!glowRunning || msg.job !== glowRunning.job) return;
-  if (msg.type === 'progress') {
-    $('progress').value = msg.percent;
-    return;
-  }
-  if (msg.type === 'refused') {
-    // Nothing was glowed: the view keeps what it showed before this glow.
-    glowRunning = null;
-    $('cancel').disabled = true;
-    $('progress').value = 0;
-    hook.glow = { refused: true, width: msg.width, height: msg.height };
-    if (glowPending) {
-      glowPending = false;
-      runGlow();
-      return;
-    }
-    $('glow-status').textContent = 'the glow was refused';
-    showMessage(`${msg.width} × ${msg.height} is too large for the glow at size ${msg.size}: ` +
-      'its working memory does not fit the 2 GB the browser gives the page; try a smaller ' +
-      'size or image');
-    setBusy(false);
-    return;
-  }
-  if (msg.type !== 'glow') return;
-  const run = glowRunning;
+  const source = glowSource;
+  const params = glowParams();
+  const r = await glowPool.glow(job, source, params, flag, (percent) => {
+    if (glowRunning === run) $('progress').value = percent;
+  });
+  if (glowRunning !== run) return;
   glowRunning = null;
   $('cancel').disabled = true;
-  hook.glow = { cancelled: msg.cancelled, polls: msg.polls, pollsAfterCancel: msg.pollsAfterCancel,
-    lastPercent: msg.lastPercent, ms: msg.ms, width: msg.width, height: msg.height,
-    cancelAt: run.cancelAt, seenAt: msg.seenAt, stoppedAt: msg.stoppedAt,
-    longestColumnMs: msg.longestColumnMs };
+  hook.glow = { cancelled: r.status === 'cancelled', refused: r.status === 'refused',
+    byRestart: r.byRestart === true, lastPercent: r.lastPercent ?? $('progress').value,
+    ms: r.ms, width: source.width, height: source.height, cancelAt: run.cancelAt,
+    seenAt: r.seenAt, stoppedAt: r.stoppedAt, longestColumnMs: r.longestRowMs, polls: r.polls,
+    bands: r.bands, workers: r.parallel, reach: r.reach };
+  if (fastPending) {
+    fastPending = false;
+    glowPending = false;
+    runFastPreviews();
+    return;
+  }
   if (glowPending) {
     glowPending = false;
     runGlow();
     return;
   }
-  if (msg.cancelled) {
-    $('glow-status').textContent = `cancelled at ${msg.lastPercent.toFixed(1)} %; the image ` +
-      'shown is unchanged';
+  if (r.status === 'refused') {
+    // Nothing was glowed: the view keeps what it showed before this glow.
+    $('progress').value = 0;
+    $('glow-status').textContent = 'the glow was refused';
+    glowPool.restart();
+    showMessage(`${source.width} × ${source.height} is too large for the glow at size ` +
+      `${params.size}: its working memory does not fit the 2 GB each of the page's workers may ` +
+      'have; try a smaller size or image');
+  } else if (r.status === 'cancelled') {
+    $('glow-status').textContent = r.byRestart ? 'cancelled'
+      : `cancelled at ${hook.glow.lastPercent.toFixed(1)} %; the image shown is unchanged`;
   } else {
-    glowResult = { width: msg.width, height: msg.height, data: msg.data };
-    hook.last = { kind: 'glow', width: msg.width, height: msg.height, data: msg.data, ms: msg.ms,
-      state: JSON.parse(JSON.stringify(state.glow)) };
-    $('glow-status').textContent = `${msg.width} × ${msg.height} glowed in ${msg.ms.toFixed(0)} ms`;
+    glowResult = { width: source.width, height: source.height, data: r.data };
+    glowPreview = null;
+    hook.last = { kind: 'glow', width: source.width, height: source.height, data: r.data,
+      ms: r.ms, state: JSON.parse(JSON.stringify(state.glow)) };
+    $('glow-status').textContent = `${source.width} × ${source.height} glowed in ` +
+      `${r.ms.toFixed(0)} ms on ${r.parallel} worker${r.parallel > 1 ? 's' : ''}`;
     showGlow();
   }
   setBusy(false);
 }
 
-function cancelByRestart() {
-  glowWorker.terminate();
-  startGlowWorker();
-  const run = glowRunning;
-  glowRunning = null;
-  $('cancel').disabled = true;
-  hook.glow = { cancelled: true, byRestart: true, lastPercent: $('progress').value };
+// While a glow slider is dragged with the fast preview on: the fast glow
+// (not bit for bit) of the latest values, one after another; the exact glow
+// once the slider is let go, or SETTLE_MS after the last move.
+let glowPreview = null;  // { width, height, data } of the fast glow shown
+let fastRunning = false;
+let fastAgain = false;
+let fastPending = false;
+let glowSettle = 0;
+hook.fastPreviews = 0;
+
+function scheduleFastGlow() {
+  saveUrl();
+  clearTimeout(glowSettle);
+  if (state.mode !== 'glow' || !glowSource) return;
+  setBusy(true);
+  if (fastRunning) {
+    fastAgain = true;
+  } else if (glowRunning) {
+    fastPending = true;  // the exact glow in flight gives way
+    stopGlow();
+  } else {
+    runFastPreviews();
+  }
+}
+
+async function runFastPreviews() {
+  fastRunning = true;
+  do {
+    fastAgain = false;
+    const job = ++glowJob;
+    const run = { job, fast: true, flag: shared ? new Int32Array(new SharedArrayBuffer(4)) : null,
+      cancelAt: null };
+    glowRunning = run;
+    $('cancel').disabled = false;
+    const source = glowSource;
+    const r = await glowPool.fast(job, source, glowParams(), run.flag);
+    if (glowRunning !== run) return;
+    glowRunning = null;
+    $('cancel').disabled = true;
+    if (glowPending) break;
+    if (run.cancelAt !== null) {  // Cancel: no exact glow follows
+      fastRunning = false;
+      $('glow-status').textContent = 'cancelled';
+      setBusy(false);
+      return;
+    }
+    if (r.status === 'done') {
+      glowPreview = { width: source.width, height: source.height, data: r.data };
+      hook.fastPreviews += 1;
+      $('glow-status').textContent = `fast preview in ${r.ms.toFixed(0)} ms (close to the glow, ` +
+        'not exact); the exact glow follows';
+      showGlow();
+    }
+  } while (fastAgain);
+  fastRunning = false;
   if (glowPending) {
     glowPending = false;
     runGlow();
   } else {
-    $('glow-status').textContent = 'cancelled';
-    setBusy(false);
+    glowSettle = setTimeout(scheduleGlow, SETTLE_MS);
   }
-  return run;
+}
+
+// Every worker stops at its next row; without shared memory the workers
+// are ended and started again.
+function stopGlow() {
+  if (shared) Atomics.store(glowRunning.flag, 0, 1);
+  else glowPool.abort();
 }
 
 function cancelGlow() {
   if (!glowRunning) return;
   glowRunning.cancelAt = performance.timeOrigin + performance.now();
-  if (shared) Atomics.store(glowRunning.flag, 0, 1);
-  else cancelByRestart();
+  stopGlow();
 }
 
 function showGlow() {
-  const img = glowResult || glowSource;
+  const img = glowPreview || glowResult || glowSource;
   if (!img || state.mode !== 'glow') return;
   canvas.width = img.width;
   canvas.height = img.height;
@@ -675,13 +826,21 @@ function showGlow() {
   fitCanvas();
 }
 
+// A new image to glow: what was copied for the last one no longer applies.
+function sourceChanged() {
+  $('copied').value = '';
+  showGlowSource();
+}
+
 async function useScene() {
   const scene = await sceneSource();
   if (!scene) return;
   glowSource = scene;
   glowResult = null;
+  glowPreview = null;
   state.glow.source = 'scene';
   state.glow.fileName = undefined;
+  sourceChanged();
   showGlow();
   scheduleGlow();
 }
@@ -728,8 +887,10 @@ async function useFile(file) {
   showMessage('');
   glowSource = { width, height, data, name: file.name };
   glowResult = null;
+  glowPreview = null;
   state.glow.source = 'file';
   state.glow.fileName = file.name;
+  sourceChanged();
   showGlow();
   scheduleGlow();
   return true;
@@ -766,7 +927,27 @@ function glowCall() {
     `${f(g.ringWidth)}, ${f(g.rayLength)}, ${f(g.rayRegularity)});`;
 }
 
+function glowPython() {
+  const g = state.glow;
+  const p = glowParams();
+  const w = glowSource ? glowSource.width : g.sceneWidth;
+  const h = glowSource ? glowSource.height : g.sceneHeight;
+  const from = g.source === 'file'
+    ? `${g.fileName}, sRGB decoded to linear as kelrma reads a PNG`
+    : `scene.exr, from: kelrma scene -W ${g.sceneWidth} -H ${g.sceneHeight} -o scene.exr`;
+  const args = ['image'];
+  const names = { ringIntensity: 'ring_intensity', ringWidth: 'ring_width',
+    rayLength: 'ray_length', rayRegularity: 'ray_regularity' };
+  for (const q of GLOW_PARAMS) args.push(`${names[q.key] || q.key}=${String(p[q.key])}`);
+  args.push(`use_hls=${p.hls ? 1 : 0}`);
+  return ['import kelrmashaders as k', '',
+    `# image: (${h}, ${w}, 4) float32 RGBA, linear light, rows top to bottom: the pixels of`,
+    `# ${from}`,
+    T.pythonCallText('glowed = k.glow(', args)].join('\n');
+}
+
 hook.command = () => (state.mode === 'glow' ? glowCommand() : T.kelrmaCommand(state.tex));
+hook.python = () => (state.mode === 'glow' ? glowPython() : T.pythonCall(state.tex));
 hook.cppCall = () => (state.mode === 'glow' ? glowCall() : T.cppCall(state.tex));
 
 async function copy(text, what) {
@@ -821,7 +1002,7 @@ async function main() {
     showMessage(`the link cannot carry ${state.glow.fileName || 'the image'}: drop it on the page ` +
       'again (showing the synthetic scene)', 'info');
   }
-  startGlowWorker();
+  glowPool = new GlowPool(workerCount);
   buildPicker();
   buildViewControls();
   buildTextureControls();
@@ -831,6 +1012,8 @@ async function main() {
   $('tab-glow').addEventListener('click', () => setMode('glow'));
   $('copy-command').addEventListener('click', () => copy(hook.command(), 'kelrma command'));
   $('copy-cpp').addEventListener('click', () => copy(hook.cppCall(), 'C++ call'));
+  $('copy-python').addEventListener('click', () => copy(hook.python(), 'Python'));
+  $('message-close').addEventListener('click', () => showMessage(''));
   $('download').addEventListener('click', download);
   $('cancel').addEventListener('click', cancelGlow);
   $('use-scene').addEventListener('click', () => { setBusy(true); useScene(); });
@@ -852,7 +1035,7 @@ async function main() {
   });
   hook.useFile = (name, bytes) => useFile(new File([Uint8Array.from(bytes)], name));
   $('workers').textContent = `${pool.size} worker${pool.size > 1 ? 's' : ''}` +
-    (shared ? '' : ' (no cross-origin isolation: Cancel restarts the glow worker)');
+    (shared ? '' : ' (no cross-origin isolation: Cancel restarts the glow workers)');
   setMode(state.mode);
 }
 
