@@ -3,6 +3,7 @@ bit, over a few thousand broadcast elements that include not-a-number,
 infinities and huge values."""
 
 import ctypes
+import re
 
 import numpy as np
 import pytest
@@ -252,3 +253,87 @@ def test_plain_integers_convert_as_numpy_does():
         assert bits(np.asarray(k.mod(v, 7.0))) == bits(k.mod(np.array(v), 7.0))
     # An integer parameter wraps to 32 bits as NumPy's cast does.
     assert k.gnoise(2**32 + 3, 0.3, 0.6, 0.9) == k.gnoise(np.int64(2**32 + 3), 0.3, 0.6, 0.9)
+
+
+# Calls whose parameters are one value each hand whole runs of points to the
+# array library; the points' layouts take different roads there.
+POINT_CALLS = [n for n, (gens, _, _) in CASES.items() if COORD in gens or n == "chessboard"]
+FRACTALS = [(3, 8.0, 2.0, 0.5), (2, 2.5, 1.9, 0.6), (1, 0.3, 2.0, 0.5), (3, 1031.0, 2.0, 0.5),
+            (3, np.nan, 2.0, 0.5), (3, 4.0, 2.0, 0.0), (3, 4.0, 2.0, -0.5), (0, 4.0, 2.0, 0.5),
+            (4, 3.0, 2.0, 0.5), (3, 7.0, -1.5, 1.25), (3, 0.0, 2.0, 0.5)]
+
+
+def one_value_args(name, seed):
+    """The points over SHAPE, every other argument one value."""
+    gens = CASES[name][0]
+    rng = np.random.default_rng(seed)
+    points = [i for i, g in enumerate(gens) if g is COORD] or [0, 1]
+    args = [g(rng, SHAPE) if i in points else g(rng, ()) for i, g in enumerate(gens)]
+    return args, points
+
+
+def layouts(args, points):
+    """The same call with its points in several layouts: separate arrays,
+    one (..., 3) array, a strided view, unaligned data, a broadcast axis."""
+    yield "separate", args
+    if len(points) == 3:
+        stacked = np.stack([args[i] for i in points], axis=-1)
+        yield "interleaved", (args[:points[0]], stacked, args[points[-1] + 1:])
+        wide = np.zeros(SHAPE + (6,), np.float32)
+        wide[..., ::2] = stacked
+        yield "strided", (args[:points[0]], wide[..., ::2], args[points[-1] + 1:])
+    raw = np.zeros(args[points[0]].nbytes + 1, np.uint8)
+    unaligned = np.ndarray(SHAPE, np.float32, raw, offset=1)
+    unaligned[...] = args[points[0]]
+    a = list(args)
+    a[points[0]] = unaligned
+    yield "unaligned", a
+    a = list(args)
+    a[points[-1]] = args[points[-1]][:1, :1, :1]  # broadcast along every axis
+    yield "broadcast", a
+
+
+def call(name, form):
+    f, fixed = getattr(k, name), CASES[name][1]
+    if isinstance(form, tuple):  # (before, points, after): the points as x
+        before, stacked, after = form
+        names = {"x": stacked}
+        rest = [p for p in inspect_params(f) if p not in ("x", "y", "z")][len(before):]
+        names.update(dict(zip(rest, after)))
+        return f(*before, **names, **fixed)
+    return f(*form, **fixed)
+
+
+def inspect_params(f):
+    first = f.__doc__.splitlines()[0]
+    return re.findall(r"(\w+): ", first[first.index("(") + 1:])
+
+
+def check_same(name, got, want):
+    assert got.shape == want.shape
+    mismatch = np.flatnonzero(bits(got) != bits(want.astype(got.dtype)))
+    assert mismatch.size == 0, f"{name}: {mismatch.size} differ, first at {mismatch[0]}"
+
+
+@pytest.mark.parametrize("name", POINT_CALLS)
+@pytest.mark.parametrize("seed", [1, 2])
+def test_one_value_parameters_through_the_array_library(name, seed):
+    args, points = one_value_args(name, seed * 1000 + sum(map(ord, name)))
+    for label, form in layouts(args, points):
+        if label == "broadcast":
+            want = reference(name, form)
+        elif label == "separate":
+            want = reference(name, args)
+        check_same(f"{name} {label}", call(name, form), want)
+
+
+@pytest.mark.parametrize("name", ["fbm", "turbulence", "marble", "vein_pattern"])
+@pytest.mark.parametrize("fractal", FRACTALS, ids=str)
+def test_fractal_parameters_through_the_array_library(name, fractal):
+    args, points = one_value_args(name, 9)
+    d, o, la, g = fractal
+    args[0] = np.int32(d)
+    first_octave = points[-1] + (2 if name == "marble" else 1 if name in ("fbm", "turbulence")
+                                 else 3)
+    args[first_octave:first_octave + 3] = [np.float32(o), np.float32(la), np.float32(g)]
+    check_same(name, call(name, args), reference(name, args))
