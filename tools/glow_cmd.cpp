@@ -2,6 +2,7 @@
 // It always runs the overload with callbacks, for the progress report and
 // Ctrl-C: on float arrays by default, or with --callbacks through pixel
 // callbacks over the tool's own Image.
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,13 +26,40 @@ namespace {
 // a time reports to this.
 Progress* g_progress = nullptr;
 
+// The time left of a glow from its reports. The first half of the percentage
+// is the scatter, the second the composition, far quicker per point: each is
+// extrapolated from its own pace, the scatter's remainder alone while it
+// runs (the composition then adds comparatively little).
+struct GlowEstimate {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point composing{};
+    bool composition_started = false;
+
+    double remaining(double percent) {
+        auto const now = std::chrono::steady_clock::now();
+        if (percent < 50.0) {
+            if (percent < 1.0) return -1.0;
+            double const spent = std::chrono::duration<double>(now - start).count();
+            return spent * (50.0 - percent) / percent;
+        }
+        if (!composition_started) {
+            composition_started = true;
+            composing = now;
+            return -1.0;
+        }
+        double const spent = std::chrono::duration<double>(now - composing).count();
+        return percent > 50.0 ? spent * (100.0 - percent) / (percent - 50.0) : -1.0;
+    }
+};
+GlowEstimate g_estimate;
+
 extern "C" void on_glow_progress(char const* const format, ...) {
     va_list args;
     va_start(args, format);
     double percent = 0;
     const bool has = glow_report_percent(format, args, percent);
     va_end(args);
-    if (has && g_progress) g_progress->update(percent);
+    if (has && g_progress) g_progress->update(percent, g_estimate.remaining(percent));
 }
 
 // Glow returns 0 whether it ran or refused; a call that runs polls the
@@ -113,8 +141,9 @@ void composite_alpha_over(Image& glowed, std::vector<float> const& alpha) {
 class GlowCommand : public Command {
 public:
     explicit GlowCommand(CLI::App& parent) {
-        app_ = parent.add_subcommand("glow", "glow the bright parts of an image (PNG or EXR)");
-        app_->add_option("INPUT", input_, "image to read (.png or .exr)")->required();
+        app_ =
+            parent.add_subcommand("glow", "glow the bright parts of an image (PNG, EXR or JPEG)");
+        app_->add_option("INPUT", input_, "image to read (.png, .exr, .jpg or .jpeg)")->required();
         app_->add_option("-o,--output", output_, "image to write (.png or .exr)")->required();
         add_float(*app_, "-t,--threshold", threshold_,
                   "a pixel glows when its red, green or blue reaches this", -1e30, 1e30);
@@ -160,6 +189,7 @@ public:
     bool parsed() const override { return app_->parsed(); }
 
     void run() override {
+        auto const start = std::chrono::steady_clock::now();
         check_output_path(output_);
         ReadOptions read_options;
         read_options.layer = layer_;
@@ -171,6 +201,7 @@ public:
         Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines),
                           std::chrono::milliseconds(500));
         g_progress = &progress;
+        g_estimate = GlowEstimate{};
         g_polls = 0;
         int const width = source.width, height = source.height;
         Image destination;
@@ -201,6 +232,7 @@ public:
         WriteOptions options;
         options.exr_pixels = half_ ? ExrPixels::Half : ExrPixels::Float;
         write_image(destination, output_, options);
+        report_written(output_, width, height, seconds_since(start), quiet_);
     }
 
 private:

@@ -59,8 +59,10 @@ FileFormat format_for_path(std::string const& path) {
     std::string ext = lower_extension(path);
     if (ext == "png") return FileFormat::Png;
     if (ext == "exr") return FileFormat::Exr;
-    throw ToolError("'" + path + "': unknown image type (use a .png or .exr file name)",
-                    kExitUsage);
+    if (ext == "jpg" || ext == "jpeg") return FileFormat::Jpeg;
+    throw ToolError(
+        "'" + path + "': unknown image type (use a .png or .exr file name; .jpg is read too)",
+        kExitUsage);
 }
 
 std::string size_limit_text() {
@@ -85,7 +87,10 @@ void check_requested_size(int w, int h) {
 }
 
 void check_output_path(std::string const& path) {
-    format_for_path(path);
+    if (format_for_path(path) == FileFormat::Jpeg)
+        throw ToolError(
+            "'" + path + "': the tool reads JPEG but does not write it (use .png or .exr)",
+            kExitUsage);
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw ToolError("cannot write '" + path + "': it is a directory");
@@ -108,7 +113,12 @@ Image read_image(std::string const& path, ReadOptions const& options) {
     if (!S_ISREG(st.st_mode)) throw ToolError("cannot read '" + path + "': not a regular file");
     if (access(path.c_str(), R_OK) != 0)
         throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
-    return format == FileFormat::Png ? read_png(path) : read_exr(path, options.layer);
+    switch (format) {
+        case FileFormat::Png: return read_png(path);
+        case FileFormat::Jpeg: return read_jpeg(path);
+        case FileFormat::Exr: break;
+    }
+    return read_exr(path, options.layer);
 }
 
 void write_image(Image const& image, std::string const& path, WriteOptions const& options) {
@@ -139,7 +149,7 @@ void write_image(Image const& image, std::string const& path, WriteOptions const
     std::string tmp(name.data());
 
     try {
-        if (format == FileFormat::Png) write_png(image, tmp);
+        if (format != FileFormat::Exr) write_png(image, tmp);
         else write_exr(image, tmp, options.exr_pixels);
     } catch (ToolError const& e) {
         unlink(tmp.c_str());

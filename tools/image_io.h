@@ -1,6 +1,6 @@
 // Reading and writing images, the format chosen by the file's extension:
-// .png (8-bit sRGB written; 8 and 16-bit read) and .exr (half or float RGBA,
-// linear).
+// .png (8-bit sRGB written; 8 and 16-bit read), .exr (half or float RGBA,
+// linear) and, read only, .jpg/.jpeg (8-bit sRGB).
 #ifndef KELRMA_TOOL_IMAGE_IO_H
 #define KELRMA_TOOL_IMAGE_IO_H
 
@@ -19,7 +19,8 @@ constexpr std::int64_t kMaxPixels = std::int64_t(64) * 1024 * 1024;
 
 enum class FileFormat {
     Png,
-    Exr
+    Exr,
+    Jpeg  // read only
 };
 
 // The format for a path's extension (case-insensitive); throws a ToolError
@@ -30,7 +31,8 @@ FileFormat format_for_path(std::string const& path);
 std::string size_limit_text();
 
 // Checks, before any work, that an output can be written at path: a known
-// extension, an existing folder we may write in, and not a directory.
+// extension of a format the tool writes (not JPEG), an existing folder we
+// may write in, and not a directory.
 // Throws a ToolError otherwise.
 void check_output_path(std::string const& path);
 
@@ -41,8 +43,8 @@ void check_image_size(std::int64_t w, std::int64_t h, std::string const& what);
 // of a bad command line.
 void check_requested_size(int w, int h);
 
-// Reads an image into linear RGBA floats. PNG values are decoded from sRGB
-// (alpha stays linear); a missing alpha channel reads as 1. An EXR's colour
+// Reads an image into linear RGBA floats. PNG and JPEG values are decoded
+// from sRGB (alpha stays linear); a missing alpha channel reads as 1. An EXR's colour
 // is R, G, B (or Y, grey, or Y with chroma RY, BY) without a layer prefix,
 // from the first part that has them, or with a layer named: the channels
 // LAYER.R, LAYER.G, ... of any part, or the part named LAYER. Throws a
@@ -72,6 +74,7 @@ void write_image(Image const& image, std::string const& path, WriteOptions const
 
 // Codec entry points behind read_image/write_image (png_io.cpp, exr_io.cpp).
 Image read_png(std::string const& path);
+Image read_jpeg(std::string const& path);
 void write_png(Image const& image, std::string const& path);
 Image read_exr(std::string const& path, std::string const& layer);
 void write_exr(Image const& image, std::string const& path, ExrPixels pixels);

@@ -1,8 +1,11 @@
 // `kelrma scene -o FILE`: the synthetic HDR night scene of scene_image.h.
+#include <chrono>
+
 #include "commands.h"
 #include "errors.h"
 #include "image_io.h"
 #include "options.h"
+#include "progress.h"
 #include "scene_image.h"
 
 namespace kelrma_tool {
@@ -19,17 +22,17 @@ public:
         add_int(*app_, "-W,--width", width_, "image width in pixels", 8, kMaxSide);
         add_int(*app_, "-H,--height", height_, "image height in pixels", 8, kMaxSide);
         app_->add_flag("--half", half_, "write EXR channels as half floats (default: float)");
-        // The scene is quick and reports nothing; -q is accepted like the
-        // other commands' so scripts can pass it everywhere.
-        app_->add_flag("-q,--quiet", quiet_, "no progress report (the scene makes none)");
+        app_->add_flag("-q,--quiet", quiet_, "no line on stderr when done");
     }
     bool parsed() const override { return app_->parsed(); }
     void run() override {
+        auto const start = std::chrono::steady_clock::now();
         check_output_path(output_);
         check_requested_size(width_, height_);
         WriteOptions options;
         options.exr_pixels = half_ ? ExrPixels::Half : ExrPixels::Float;
         write_image(make_scene(width_, height_), output_, options);
+        report_written(output_, width_, height_, seconds_since(start), quiet_);
     }
 
 private:

@@ -1,5 +1,6 @@
 // `kelrma texture NAME -o FILE`: one subcommand per texture, each with the
 // export's parameters and the shared image options.
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "errors.h"
 #include "image_io.h"
 #include "options.h"
+#include "progress.h"
 #include "render.h"
 #include "texture.h"
 
@@ -34,36 +36,60 @@ struct Entry {
     bool quiet = false;
     bool half = false;
 
-    void add_common_options() {
-        app->add_option("-o,--output", output, "image to write (.png or .exr)")->required();
-        add_int(*app, "-W,--width", width, "image width in pixels", 1, kMaxSide);
-        add_int(*app, "-H,--height", height, "image height in pixels", 1, kMaxSide);
-        region = region_text(texture->default_region());
-        app->add_option("--region", region, "part of texture space shown: x0,y0,x1,y1 (y up)")
-            ->capture_default_str()
-            ->check(region_check());
-        z = texture->default_z();
-        add_float(*app, "-z,--slice", z, "z of the slice through 3D texture space shown", -1e7,
-                  1e7);
-        app->add_flag("--sphere", sphere,
+    // The options every texture shares. Without a texture (for the help of
+    // `kelrma texture`) the region and slice defaults are left to each one.
+    void add_common_options(CLI::App& into) {
+        into.add_option("-o,--output", output, "image to write (.png or .exr)")->required();
+        add_int(into, "-W,--width", width, "image width in pixels", 1, kMaxSide);
+        add_int(into, "-H,--height", height, "image height in pixels", 1, kMaxSide);
+        if (texture) region = region_text(texture->default_region());
+        auto* region_option =
+            into.add_option("--region", region, "part of texture space shown: x0,y0,x1,y1 (y up)")
+                ->check(region_check());
+        if (texture) z = texture->default_z();
+        auto* z_option = add_float(into, "-z,--slice", z,
+                                   "z of the slice through 3D texture space shown", -1e7, 1e7);
+        if (texture) {
+            region_option->capture_default_str();
+        } else {
+            region_option->default_str("per texture");
+            z_option->default_str("per texture");
+        }
+        into.add_flag("--sphere", sphere,
                       "shade a lit sphere with the texture instead of a flat slice");
-        add_int(*app, "-j,--threads", threads, "render threads (0: one per core)", 0, 1024);
-        app->add_flag("-q,--quiet", quiet, "no progress bar");
-        app->add_flag("--half", half, "write EXR channels as half floats (default: float)");
+        add_int(into, "-j,--threads", threads, "render threads (0: one per core)", 0, 1024);
+        into.add_flag("-q,--quiet", quiet, "no progress bar, no line when done");
+        into.add_flag("--half", half, "write EXR channels as half floats (default: float)");
     }
 };
+
+// "Options of every texture:" and one line each, as CLI11 shows options.
+std::string shared_options_help() {
+    CLI::App shared;
+    Entry values;
+    values.add_common_options(shared);
+    CLI::Formatter formatter;
+    formatter.column_width(34);
+    std::string text =
+        "Options of every texture (after its name; kelrma texture NAME --help "
+        "lists its own and the defaults):\n";
+    for (CLI::Option const* option : shared.get_options())
+        if (option->get_name() != "--help") text += formatter.make_option(option, false);
+    return text;
+}
 
 class TextureCommand : public Command {
 public:
     explicit TextureCommand(CLI::App& parent) {
         app_ = parent.add_subcommand("texture", "render a texture or noise to an image");
         app_->require_subcommand(1);
+        app_->footer(shared_options_help());
         for (auto& texture : make_textures()) {
             auto entry = std::make_unique<Entry>();
             entry->app = app_->add_subcommand(texture->name(), texture->summary());
             entry->texture = std::move(texture);
             entry->texture->add_options(*entry->app);
-            entry->add_common_options();
+            entry->add_common_options(*entry->app);
             entries_.push_back(std::move(entry));
         }
     }
@@ -77,6 +103,7 @@ public:
 
 private:
     static void run(Entry& e) {
+        auto const start = std::chrono::steady_clock::now();
         check_output_path(e.output);
         check_requested_size(e.width, e.height);
         RenderSettings settings;
@@ -96,6 +123,7 @@ private:
         WriteOptions options;
         options.exr_pixels = e.half ? ExrPixels::Half : ExrPixels::Float;
         write_image(image, e.output, options);
+        report_written(e.output, image.width, image.height, seconds_since(start), e.quiet);
     }
 
     CLI::App* app_ = nullptr;

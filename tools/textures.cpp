@@ -1,7 +1,11 @@
 // The textures' parameters and defaults. Defaults are chosen to show each
 // texture at its best in the default region; `kelrma texture NAME --help`
-// lists them.
+// lists them. Every texture is evaluated through the array interface
+// (libkelrma), a row of points per call, with the classic exports' bits.
+#include <kelrma/kelrma.h>
+
 #include <stdexcept>
+#include <vector>
 
 #include "texture.h"
 
@@ -23,6 +27,7 @@ struct Fractal {
         add_float(app, "--lacunarity", lacunarity, "frequency factor between octaves", 0.0, 16.0);
         add_float(app, "--gain", gain, "amplitude factor between octaves", 0.0, 2.0);
     }
+    kelrma::Fractal batch() const { return {dimension, octaves, lacunarity, gain}; }
 };
 
 CLI::Option* add_colour(CLI::App& app, std::string const& name, std::string& value,
@@ -45,9 +50,46 @@ CLI::Option* add_keys(CLI::App& app, std::string const& name, std::vector<std::s
 
 Text3DRGB grey(float v) { return {v, v, v}; }
 
+kelrma::Rgb rgb(Text3DRGB c) { return {c.r, c.g, c.b}; }
+
+kelrma::Points points(float const* x, float const* y, float const* z, std::size_t count) {
+    return kelrma::separate(x, y, z, count);
+}
+
+// kelrma::Rgb is laid out as Text3DRGB, so the array interface writes the
+// view's colours directly.
+kelrma::Rgb* as_rgb(Text3DRGB* out) { return reinterpret_cast<kelrma::Rgb*>(out); }
+
+// A texture over the array interface: eval is a row of one point.
+class ArrayTexture : public Texture {
+public:
+    Text3DRGB eval(float x, float y, float z) const override {
+        Text3DRGB c;
+        eval_points(&x, &y, &z, 1, &c);
+        return c;
+    }
+};
+
+// The noises give one value per point, shown as grey.
+class GreyTexture : public ArrayTexture {
+public:
+    void eval_points(float const* x, float const* y, float const* z, std::size_t count,
+                     Text3DRGB* out) const override {
+        std::vector<float> values(count);
+        eval_values(points(x, y, z, count), values.data());
+        for (std::size_t i = 0; i < count; ++i) out[i] = grey(values[i]);
+    }
+    Transfer transfer() const override { return Transfer::Display; }
+
+protected:
+    virtual void eval_values(kelrma::Points const& at, float* out) const = 0;
+};
+
+kelrma::RampKey ramp_key(ColorCursor const& key) { return {rgb(key.color), key.position}; }
+
 // ---------------------------------------------------------------------------
 
-class ChessboardTexture : public Texture {
+class ChessboardTexture : public ArrayTexture {
 public:
     std::string name() const override { return "chessboard"; }
     std::string summary() const override {
@@ -83,10 +125,15 @@ public:
             flag_[i] = i < tiles_.size() ? 0.0f : -1.0f;
         }
     }
-    Text3DRGB eval(float x, float y, float) const override {
-        return Chessboard(x, y, tile_w_, tile_h_, joint_w_, joint_h_, row_offset_, filter_,
-                          joint_rgb_, tile_rgb_[0], 0.0f, tile_rgb_[1], flag_[1], tile_rgb_[2],
-                          flag_[2], tile_rgb_[3], flag_[3]);
+    void eval_points(float const* x, float const* y, float const*, std::size_t count,
+                     Text3DRGB* out) const override {
+        kelrma::Chessboard board{tile_w_, tile_h_,         joint_w_, joint_h_, row_offset_,
+                                 filter_, rgb(joint_rgb_), {},       {}};
+        for (int i = 0; i < 4; ++i) {
+            board.tiles[i] = rgb(tile_rgb_[i]);
+            board.enabled[i] = flag_[i];
+        }
+        kelrma::chessboard(board, points(x, y, nullptr, count), as_rgb(out));
     }
     Region default_region() const override { return {0.0, 0.0, 1.0, 1.0}; }
     bool planar() const override { return true; }
@@ -102,7 +149,7 @@ private:
 
 // ---------------------------------------------------------------------------
 
-class MarbleTexture : public Texture {
+class MarbleTexture : public ArrayTexture {
 public:
     std::string name() const override { return "marble"; }
     std::string summary() const override {
@@ -117,12 +164,14 @@ public:
                  "one to five ramp keys colour@position (position -1: key off)", 5);
     }
     void prepare() override { parse_ramp(keys_, ramp_); }
-    Text3DRGB eval(float x, float y, float z) const override {
-        unsigned char const t = static_cast<unsigned char>(turbulence_);
-        return MarbleShader(fractal_.dimension, x, y, z, t, fractal_.octaves, fractal_.lacunarity,
-                            fractal_.gain, feature_, ramp_[0].color, ramp_[0].position,
-                            ramp_[1].color, ramp_[1].position, ramp_[2].color, ramp_[2].position,
-                            ramp_[3].color, ramp_[3].position, ramp_[4].color, ramp_[4].position);
+    void eval_points(float const* x, float const* y, float const* z, std::size_t count,
+                     Text3DRGB* out) const override {
+        kelrma::Marble marble;
+        marble.fractal = fractal_.batch();
+        marble.turbulence = static_cast<unsigned char>(turbulence_);
+        marble.feature_size = feature_;
+        for (int i = 0; i < 5; ++i) marble.keys[i] = ramp_key(ramp_[i]);
+        kelrma::marble(marble, points(x, y, z, count), as_rgb(out));
     }
     Region default_region() const override { return {0.0, 0.0, 5.0, 5.0}; }
     float default_z() const override { return 0.3f; }
@@ -138,7 +187,7 @@ private:
 
 // ---------------------------------------------------------------------------
 
-class RockTexture : public Texture {
+class RockTexture : public ArrayTexture {
 public:
     std::string name() const override { return "rock"; }
     std::string summary() const override { return "fractal noise blending two colours (Rock)"; }
@@ -154,10 +203,15 @@ public:
         first_rgb_ = parse_colour(first_);
         second_rgb_ = parse_colour(second_);
     }
-    Text3DRGB eval(float x, float y, float z) const override {
-        return Rock(fractal_.dimension, x, y, z, static_cast<unsigned char>(turbulence_),
-                    fractal_.octaves, fractal_.lacunarity, fractal_.gain, feature_, first_rgb_,
-                    second_rgb_);
+    void eval_points(float const* x, float const* y, float const* z, std::size_t count,
+                     Text3DRGB* out) const override {
+        kelrma::Rock rock;
+        rock.fractal = fractal_.batch();
+        rock.turbulence = static_cast<unsigned char>(turbulence_);
+        rock.feature_size = feature_;
+        rock.first = rgb(first_rgb_);
+        rock.second = rgb(second_rgb_);
+        kelrma::rock(rock, points(x, y, z, count), as_rgb(out));
     }
     Region default_region() const override { return {0.0, 0.0, 6.0, 6.0}; }
     float default_z() const override { return 0.3f; }
@@ -173,7 +227,7 @@ private:
 // ---------------------------------------------------------------------------
 
 // What the two vein textures share.
-class VeinBase : public Texture {
+class VeinBase : public ArrayTexture {
 public:
     void add_vein_options(CLI::App& app) {
         fractal_.add(app);
@@ -234,12 +288,16 @@ public:
         prepare_direction();
         parse_ramp(keys_, ramp_);
     }
-    Text3DRGB eval(float x, float y, float z) const override {
-        return VeinPattern(fractal_.dimension, dir_, x, y, z, turbulence_, warp_, fractal_.octaves,
-                           fractal_.lacunarity, fractal_.gain, feature_, ramp_[0].color,
-                           ramp_[0].position, ramp_[1].color, ramp_[1].position, ramp_[2].color,
-                           ramp_[2].position, ramp_[3].color, ramp_[3].position, ramp_[4].color,
-                           ramp_[4].position);
+    void eval_points(float const* x, float const* y, float const* z, std::size_t count,
+                     Text3DRGB* out) const override {
+        kelrma::Veins veins;
+        veins.fractal = fractal_.batch();
+        veins.direction = int(dir_);
+        veins.turbulence = turbulence_;
+        veins.warp = warp_;
+        veins.feature_size = feature_;
+        for (int i = 0; i < 5; ++i) veins.keys[i] = ramp_key(ramp_[i]);
+        kelrma::veins(veins, points(x, y, z, count), as_rgb(out));
     }
 
 private:
@@ -272,12 +330,17 @@ public:
         for (std::size_t i = 0; i < 4; ++i)
             vein_[i] = i < veins_.size() ? parse_key(veins_[i]) : ColorCursor{grey(0.0f), -1.0f};
     }
-    Text3DRGB eval(float x, float y, float z) const override {
-        return VeinAlternateColorPattern(
-            fractal_.dimension, dir_, x, y, z, turbulence_, warp_, fractal_.octaves,
-            fractal_.lacunarity, fractal_.gain, feature_, background_rgb_, 0.0f, vein_[0].color,
-            vein_[0].position, vein_[1].color, vein_[1].position, vein_[2].color, vein_[2].position,
-            vein_[3].color, vein_[3].position);
+    void eval_points(float const* x, float const* y, float const* z, std::size_t count,
+                     Text3DRGB* out) const override {
+        kelrma::AlternateVeins veins;
+        veins.fractal = fractal_.batch();
+        veins.direction = int(dir_);
+        veins.turbulence = turbulence_;
+        veins.warp = warp_;
+        veins.feature_size = feature_;
+        veins.background = rgb(background_rgb_);
+        for (int i = 0; i < 4; ++i) veins.stripes[i] = {rgb(vein_[i].color), vein_[i].position};
+        kelrma::alternate_veins(veins, points(x, y, z, count), as_rgb(out));
     }
 
 private:
@@ -289,7 +352,7 @@ private:
 
 // ---------------------------------------------------------------------------
 
-class NoiseTexture : public Texture {
+class NoiseTexture : public GreyTexture {
 public:
     enum Kind {
         Value,
@@ -304,20 +367,20 @@ public:
     void add_options(CLI::App& app) override {
         add_int(app, "-d,--dimension", dimension_, "noise dimension: 1, 2 or 3", 1, 3);
     }
-    Text3DRGB eval(float x, float y, float z) const override {
-        return grey(kind_ == Value ? NormalizeVNoise(dimension_, x, y, z)
-                                   : NormalizeGNoise(dimension_, x, y, z));
-    }
     Region default_region() const override { return {0.0, 0.0, 8.0, 8.0}; }
     float default_z() const override { return 0.3f; }
-    Transfer transfer() const override { return Transfer::Display; }
 
 private:
+    void eval_values(kelrma::Points const& at, float* out) const override {
+        if (kind_ == Value) kelrma::normalize_vnoise(dimension_, at, out);
+        else kelrma::normalize_gnoise(dimension_, at, out);
+    }
+
     Kind kind_;
     int dimension_ = 3;
 };
 
-class FractalTexture : public Texture {
+class FractalTexture : public GreyTexture {
 public:
     enum Kind {
         Fbm_,
@@ -330,18 +393,15 @@ public:
                              : "sum of absolute gradient noise octaves (Turbulence)";
     }
     void add_options(CLI::App& app) override { fractal_.add(app); }
-    Text3DRGB eval(float x, float y, float z) const override {
-        float const v = kind_ == Fbm_ ? Fbm(fractal_.dimension, x, y, z, fractal_.octaves,
-                                            fractal_.lacunarity, fractal_.gain)
-                                      : Turbulence(fractal_.dimension, x, y, z, fractal_.octaves,
-                                                   fractal_.lacunarity, fractal_.gain);
-        return grey(v);
-    }
     Region default_region() const override { return {0.0, 0.0, 4.0, 4.0}; }
     float default_z() const override { return 0.3f; }
-    Transfer transfer() const override { return Transfer::Display; }
 
 private:
+    void eval_values(kelrma::Points const& at, float* out) const override {
+        if (kind_ == Fbm_) kelrma::fbm(fractal_.batch(), at, out);
+        else kelrma::turbulence(fractal_.batch(), at, out);
+    }
+
     Kind kind_;
     Fractal fractal_;
 };

@@ -5,6 +5,8 @@
 #ifndef KELRMA_TOOL_VIEW_H
 #define KELRMA_TOOL_VIEW_H
 
+#include <cstddef>
+
 #include "KELRmaShaders.h"
 #include "image.h"
 
@@ -20,6 +22,11 @@ public:
     virtual ~Sampler() = default;
     // The colour (or the grey noise value in r, g and b) at a point.
     virtual Text3DRGB eval(float x, float y, float z) const = 0;
+    // The same at count points (x[i], y[i], z[i]) into out[0 .. count):
+    // views call this once per row. By default one eval per point; a sampler
+    // over an array interface does the row in one call, with the same bits.
+    virtual void eval_points(float const* x, float const* y, float const* z, std::size_t count,
+                             Text3DRGB* out) const;
     // A (u, v) pattern: a sphere maps it by latitude and longitude rather
     // than cutting through it.
     virtual bool planar() const { return false; }

@@ -10,6 +10,9 @@
 #   interrupt               SIGINT during a long glow: exit 130, no output
 #   interrupt-twice         a second SIGINT exits at once, without waiting for the poll
 #   alpha                   --alpha over: the glow's coverage becomes the alpha of transparent parts
+#   report                  the "wrote" line of every command, the glow's times on its progress lines
+#   texture-help            kelrma texture --help lists every option all textures share
+#   jpeg FIXTURES           JPEG input: colour and grey as libjpeg decodes them; bad files refused
 #   exr-channels FIXTURES   EXRs without plain R, G, B: layers, parts, chroma, deep data
 #   memory [sanitized]      a glow that cannot get its memory: exit 1, a message, no output
 set -uo pipefail
@@ -201,6 +204,88 @@ alpha)
     "$tool" glow "$src" -o "$work/over-cb.exr" --threshold 0.9 --size 0.5 --alpha over --callbacks --quiet ||
         fail "glow --alpha over --callbacks"
     "$imgcmp" "$work/over.exr" "$work/over-cb.exr" || fail "--alpha over differs with --callbacks"
+    ;;
+
+report)
+    # Each command ends with one line on its image, and -q silences it.
+    for c in "scene -W 64 -H 40|64 × 40" "texture marble -W 30 -H 20|30 × 20" "glow $data/lights.png|64 × 40"; do
+        cmd=${c%|*} size=${c#*|}
+        read -r -a argv <<<"$cmd"
+        "$tool" "${argv[@]}" -o "$work/out.png" 2>"$work/stderr" || fail "$cmd: $(cat "$work/stderr")"
+        grep -qxE "wrote $work/out.png \($size, [0-9]+\.[0-9] s\)" "$work/stderr" ||
+            fail "$cmd: no line 'wrote $work/out.png ($size, T s)': $(cat "$work/stderr")"
+        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$cmd: more than the one line: $(cat "$work/stderr")"
+        "$tool" "${argv[@]}" -o "$work/out.png" -q 2>"$work/stderr" || fail "$cmd -q"
+        [ ! -s "$work/stderr" ] || fail "$cmd -q is not quiet: $(cat "$work/stderr")"
+    done
+    # A glow of a second or more: its progress lines (stderr is not a
+    # terminal) carry the time spent and, once under way, the time left.
+    "$tool" scene -q -W 1400 -H 900 --half -o "$work/scene.exr" || fail "scene"
+    "$tool" glow "$work/scene.exr" -o "$work/glow.exr" --size 0.5 --threshold 0.5 2>"$work/stderr" ||
+        fail "glow: $(cat "$work/stderr")"
+    cat "$work/stderr"
+    grep -qE '^glow: +[0-9.]+%  \([0-9]+ s, about [0-9]+ s left\)$' "$work/stderr" ||
+        fail "no progress line with the time left"
+    grep -qxE 'glow: 100\.0%  \([0-9]+ s\)' "$work/stderr" || fail "no closing line with the time spent"
+    tail -n 1 "$work/stderr" | grep -q '^wrote ' || fail "the last line is not the 'wrote' line"
+    ;;
+
+texture-help)
+    names=$("$tool" texture --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF {print $1}')
+    [ -n "$names" ] || fail "no textures listed"
+    options() { grep -oE '^  (-[a-zA-Z],)?--[a-z-]+' | sed 's/^ *//' | grep -v -- '--help' | sort -u; }
+    shared=
+    first=1
+    for name in $names; do
+        mine=$("$tool" texture "$name" --help | options)
+        if [ $first = 1 ]; then shared=$mine; first=0; else shared=$(comm -12 <(echo "$shared") <(echo "$mine")); fi
+    done
+    echo "shared: $(echo $shared)"
+    [ "$(echo "$shared" | wc -l)" -ge 8 ] || fail "too few shared options found: $shared"
+    listed=$("$tool" texture --help | options)
+    for option in $shared; do
+        grep -qxF -- "$option" <<<"$listed" || fail "kelrma texture --help does not list $option"
+    done
+    ;;
+
+jpeg)
+    "$1" "$work" || fail "making the fixtures"
+    # Intensity 0 passes the decoded colours through; 8-bit sRGB codes come
+    # back as the same codes.
+    for name in photo grey; do
+        "$tool" glow "$work/$name.jpg" -o "$work/$name.png" --intensity 0 --threshold 2 -q 2>"$work/stderr" ||
+            fail "$name.jpg: $(cat "$work/stderr")"
+        "$imgcmp" "$work/$name-decoded.png" "$work/$name.png" || fail "$name.jpg does not read as libjpeg decodes it"
+    done
+    # And it glows: the red patch is bright enough at a low threshold.
+    "$tool" glow "$work/photo.jpg" -o "$work/glow.png" --threshold 0.9 --size 0.3 -q || fail "glow of photo.jpg"
+    "$imgcmp" "$work/photo-decoded.png" "$work/glow.png" 2>/dev/null && fail "the glow changed nothing"
+    head -c 400 "$work/photo.jpg" >"$work/truncated.jpg"
+    : >"$work/empty.jpeg"
+    cp "$data/lights.png" "$work/png-named.jpg"
+    # Each case: the status, the command, a text the one error line must hold.
+    cases=(
+        "1|glow $work/cmyk.jpg|CMYK"
+        "1|glow $work/truncated.jpg|corrupt or truncated JPEG file"
+        "1|glow $work/empty.jpeg|corrupt or truncated JPEG file"
+        "1|glow $work/png-named.jpg|corrupt or truncated JPEG file"
+        "2|glow $work/photo.jpg --layer diffuse|--layer applies to OpenEXR input only"
+    )
+    for c in "${cases[@]}"; do
+        IFS='|' read -r want cmd text <<<"$c"
+        read -r -a argv <<<"$cmd"
+        "$tool" "${argv[@]}" -o "$work/out.png" -q 2>"$work/stderr"
+        status=$?
+        echo "$cmd -> $status: $(cat "$work/stderr")"
+        [ $status -eq "$want" ] || fail "exit status $status, not $want, for: $cmd"
+        grep -qF -- "$text" "$work/stderr" || fail "the error does not say \"$text\" for: $cmd"
+        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "not one error line for: $cmd"
+        [ ! -e "$work/out.png" ] || fail "output written for: $cmd"
+    done
+    "$tool" glow "$work/photo.jpg" -o "$work/out.jpg" -q 2>"$work/stderr"
+    [ $? -eq 2 ] || fail "writing a JPEG is not refused as a bad command line"
+    grep -qF "does not write it" "$work/stderr" || fail "no word of JPEG output: $(cat "$work/stderr")"
+    [ ! -e "$work/out.jpg" ] || fail "a JPEG was written"
     ;;
 
 exr-channels)

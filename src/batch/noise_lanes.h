@@ -1,0 +1,443 @@
+// Internal: the lane types of the array noise, one set per instruction set,
+// each with the same few operations, so that one source (noise_copy.inc) reads
+// like the per-point forms of the noise and compiles for every set.
+//
+// A block is one register of doubles: the noise forms nearly every step in
+// double and rounds to float where the per-point code does, so the doubles
+// set the width. The floats of a block (coordinates, fractions) use the
+// matching number of float lanes.
+//
+//   F  floats of a block           D  doubles of a block
+//   I  32-bit integers (wrapping)  M  a per-lane truth value
+//
+// Operations: load/store of kWidth floats; splat_f, splat_d, splat_i;
+// + - * on F; + - * / on D; + & << >> on I; widen (F to D, exact), narrow
+// (D to F, rounded to nearest), rounded (narrow and widen again: the
+// rounding to single precision of a double); abs on D; finite on F;
+// select(m, yes, no) on F and D; the floor split of a finite coordinate;
+// gathers from the noise tables; clamp_unit, the fractal sums' clamp.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "base/portable.h"
+#include "noise/fractal.h"
+#include "noise/lattice.h"
+
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+#if defined(KEL_X86_64) && (defined(__GNUC__) || defined(__clang__))
+#  include <immintrin.h>
+#  define KEL_BATCH_HAS_AVX 1
+#endif
+#if defined(__wasm_simd128__)
+#  include <wasm_simd128.h>
+#endif
+
+namespace kel {
+namespace batch {
+
+// The permutation as 32-bit words, twice over, so that a cell's entry and the
+// next three are read at (cell & 255) + k without a second mask.
+struct alignas(64) Permutation32 {
+    std::int32_t p[512];
+};
+Permutation32 const& permutation32();
+
+// Component c of the hashed gradient h, as doubles: the rows of
+// hashed_gradients are four doubles (x, y, z, pad).
+KEL_ALWAYS_INLINE double const* gradient_base(int c) {
+    return &noise::hashed_gradients[0].x + c;
+}
+
+// ---------------------------------------------------------------------------
+namespace lanes_scalar {
+
+constexpr int kWidth = 1;
+struct F {
+    float v;
+};
+struct D {
+    double v;
+};
+struct I {
+    std::uint32_t v;
+};
+struct M {
+    bool v;
+};
+
+KEL_ALWAYS_INLINE F load(float const* p) { return F{*p}; }
+KEL_ALWAYS_INLINE void store(float* p, F a) { *p = a.v; }
+KEL_ALWAYS_INLINE F splat_f(float a) { return F{a}; }
+KEL_ALWAYS_INLINE D splat_d(double a) { return D{a}; }
+KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{a}; }
+KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{a.v + b.v}; }
+KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{a.v - b.v}; }
+KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{a.v * b.v}; }
+KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{a.v + b.v}; }
+KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{a.v - b.v}; }
+KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{a.v * b.v}; }
+KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{a.v / b.v}; }
+KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{a.v + b.v}; }
+KEL_ALWAYS_INLINE I low8(I a) { return I{a.v & 0xFFu}; }
+KEL_ALWAYS_INLINE I shl2(I a) { return I{a.v << 2}; }
+KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{a.v && b.v}; }
+KEL_ALWAYS_INLINE D widen(F a) { return D{a.v}; }
+KEL_ALWAYS_INLINE F narrow(D a) { return F{static_cast<float>(a.v)}; }
+KEL_ALWAYS_INLINE D rounded(D a) { return D{static_cast<float>(a.v)}; }
+KEL_ALWAYS_INLINE D abs(D a) { return D{std::fabs(a.v)}; }
+KEL_ALWAYS_INLINE M finite(F a) { return M{noise::finite_coordinate(a.v)}; }
+KEL_ALWAYS_INLINE F select(M m, F yes, F no) { return m.v ? yes : no; }
+KEL_ALWAYS_INLINE D select(M m, D yes, D no) { return m.v ? yes : no; }
+
+KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
+    const noise::LatticeCoord c = noise::split_coordinate(x.v);
+    cell = I{c.cell};
+    frac = F{c.frac};
+}
+
+// Entry i of a table of 32-bit words, or of doubles (i already in range).
+KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
+    return I{static_cast<std::uint32_t>(base[i.v])};
+}
+KEL_ALWAYS_INLINE D gather(double const* base, I i) { return D{base[i.v]}; }
+
+KEL_ALWAYS_INLINE F clamp_unit(F r) {
+    if (r.v != r.v) return F{0.0f};
+    return F{noise::clamp_unit(r.v)};
+}
+
+}  // namespace lanes_scalar
+
+// ---------------------------------------------------------------------------
+#if defined(__SSE2__)
+namespace lanes_sse2 {
+
+// Two points: the low two float lanes, one register of doubles.
+constexpr int kWidth = 2;
+struct F {
+    __m128 v;
+};
+struct D {
+    __m128d v;
+};
+struct I {
+    __m128i v;
+};
+struct M {
+    __m128 v;
+};
+
+KEL_ALWAYS_INLINE F load(float const* p) {
+    return F{_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<__m64 const*>(p))};
+}
+KEL_ALWAYS_INLINE void store(float* p, F a) { _mm_storel_pi(reinterpret_cast<__m64*>(p), a.v); }
+KEL_ALWAYS_INLINE F splat_f(float a) { return F{_mm_set1_ps(a)}; }
+KEL_ALWAYS_INLINE D splat_d(double a) { return D{_mm_set1_pd(a)}; }
+KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{_mm_set1_epi32(static_cast<int>(a))}; }
+KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{_mm_add_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{_mm_sub_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{_mm_mul_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{_mm_add_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{_mm_sub_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{_mm_mul_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{_mm_div_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{_mm_add_epi32(a.v, b.v)}; }
+KEL_ALWAYS_INLINE I low8(I a) { return I{_mm_and_si128(a.v, _mm_set1_epi32(0xFF))}; }
+KEL_ALWAYS_INLINE I shl2(I a) { return I{_mm_slli_epi32(a.v, 2)}; }
+KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{_mm_and_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D widen(F a) { return D{_mm_cvtps_pd(a.v)}; }
+KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm_cvtpd_ps(a.v)}; }
+KEL_ALWAYS_INLINE D rounded(D a) { return D{_mm_cvtps_pd(_mm_cvtpd_ps(a.v))}; }
+KEL_ALWAYS_INLINE D abs(D a) { return D{_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
+KEL_ALWAYS_INLINE M finite(F a) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
+    return M{_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))};
+}
+KEL_ALWAYS_INLINE F select(M m, F yes, F no) {
+    return F{_mm_or_ps(_mm_and_ps(m.v, yes.v), _mm_andnot_ps(m.v, no.v))};
+}
+KEL_ALWAYS_INLINE D select(M m, D yes, D no) {
+    const __m128d w = _mm_castps_pd(_mm_unpacklo_ps(m.v, m.v));
+    return D{_mm_or_pd(_mm_and_pd(w, yes.v), _mm_andnot_pd(w, no.v))};
+}
+
+// SSE2 has no floor: truncate, and step a negative non-integer down. A float
+// of magnitude 2^31 or more is a multiple of 256 with no fraction: cell 0,
+// fraction +0, as the per-point split gives modulo 256. The fraction is
+// (x - t) + 1 below, exact before that one rounding, and (x - t) + -0
+// elsewhere, which keeps a fraction of -0 from x = -0.
+KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 in_range = _mm_cmplt_ps(_mm_andnot_ps(sign, x.v), _mm_set1_ps(0x1p31f));
+    const __m128i t = _mm_cvttps_epi32(x.v);
+    const __m128 tf = _mm_cvtepi32_ps(t);
+    const __m128 below = _mm_cmplt_ps(x.v, tf);
+    const __m128 one_or_minus_zero = _mm_xor_ps(_mm_and_ps(below, _mm_set1_ps(-1.0f)), sign);
+    cell = I{_mm_and_si128(_mm_add_epi32(t, _mm_castps_si128(below)), _mm_castps_si128(in_range))};
+    frac = F{_mm_and_ps(_mm_add_ps(_mm_sub_ps(x.v, tf), one_or_minus_zero), in_range)};
+}
+
+KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
+    const int i0 = _mm_cvtsi128_si32(i.v), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i.v, 0x55));
+    return I{_mm_set_epi32(0, 0, base[i1], base[i0])};
+}
+KEL_ALWAYS_INLINE D gather(double const* base, I i) {
+    const int i0 = _mm_cvtsi128_si32(i.v), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i.v, 0x55));
+    return D{_mm_loadh_pd(_mm_load_sd(base + i0), base + i1)};
+}
+
+// maxps(a, b) is a > b ? a : b and minps(a, b) a < b ? a : b: clamp's order.
+KEL_ALWAYS_INLINE F clamp_unit(F r) {
+    const __m128 c = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), r.v));
+    return F{_mm_andnot_ps(_mm_cmpunord_ps(r.v, r.v), c)};
+}
+
+}  // namespace lanes_sse2
+#endif
+
+// ---------------------------------------------------------------------------
+#if defined(__wasm_simd128__)
+namespace lanes_simd128 {
+
+// Two points: the low two float lanes, one register of doubles.
+constexpr int kWidth = 2;
+struct F {
+    v128_t v;
+};
+struct D {
+    v128_t v;
+};
+struct I {
+    v128_t v;
+};
+struct M {
+    v128_t v;
+};
+
+KEL_ALWAYS_INLINE F load(float const* p) { return F{wasm_v128_load64_zero(p)}; }
+KEL_ALWAYS_INLINE void store(float* p, F a) { wasm_v128_store64_lane(p, a.v, 0); }
+KEL_ALWAYS_INLINE F splat_f(float a) { return F{wasm_f32x4_splat(a)}; }
+KEL_ALWAYS_INLINE D splat_d(double a) { return D{wasm_f64x2_splat(a)}; }
+KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{wasm_u32x4_splat(a)}; }
+KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{wasm_f32x4_add(a.v, b.v)}; }
+KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{wasm_f32x4_sub(a.v, b.v)}; }
+KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{wasm_f32x4_mul(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{wasm_f64x2_add(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{wasm_f64x2_sub(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{wasm_f64x2_mul(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{wasm_f64x2_div(a.v, b.v)}; }
+KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{wasm_i32x4_add(a.v, b.v)}; }
+KEL_ALWAYS_INLINE I low8(I a) { return I{wasm_v128_and(a.v, wasm_u32x4_splat(0xFFu))}; }
+KEL_ALWAYS_INLINE I shl2(I a) { return I{wasm_i32x4_shl(a.v, 2)}; }
+KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{wasm_v128_and(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D widen(F a) { return D{wasm_f64x2_promote_low_f32x4(a.v)}; }
+KEL_ALWAYS_INLINE F narrow(D a) { return F{wasm_f32x4_demote_f64x2_zero(a.v)}; }
+KEL_ALWAYS_INLINE D rounded(D a) {
+    return D{wasm_f64x2_promote_low_f32x4(wasm_f32x4_demote_f64x2_zero(a.v))};
+}
+KEL_ALWAYS_INLINE D abs(D a) { return D{wasm_f64x2_abs(a.v)}; }
+KEL_ALWAYS_INLINE M finite(F a) {
+    return M{wasm_f32x4_le(wasm_f32x4_abs(a.v), wasm_f32x4_splat(FLT_MAX))};
+}
+KEL_ALWAYS_INLINE F select(M m, F yes, F no) { return F{wasm_v128_bitselect(yes.v, no.v, m.v)}; }
+KEL_ALWAYS_INLINE D select(M m, D yes, D no) {
+    return D{wasm_v128_bitselect(yes.v, no.v, wasm_i32x4_shuffle(m.v, m.v, 0, 0, 1, 1))};
+}
+
+// floor(x) + 0 turns a floor of -0 into +0, so that x = -0 keeps its
+// fraction -0. A float of magnitude 2^31 or more is a multiple of 256: its
+// fraction is +0 and its cell is set to 0 (the saturating conversion would
+// give 0x7FFFFFFF).
+KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
+    const v128_t fl = wasm_f32x4_floor(x.v);
+    const v128_t in_range = wasm_f32x4_lt(wasm_f32x4_abs(x.v), wasm_f32x4_splat(0x1p31f));
+    cell = I{wasm_v128_and(wasm_i32x4_trunc_sat_f32x4(fl), in_range)};
+    frac = F{wasm_f32x4_sub(x.v, wasm_f32x4_add(fl, wasm_f32x4_splat(0.0f)))};
+}
+
+KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
+    return I{wasm_i32x4_make(base[wasm_i32x4_extract_lane(i.v, 0)],
+                             base[wasm_i32x4_extract_lane(i.v, 1)], 0, 0)};
+}
+KEL_ALWAYS_INLINE D gather(double const* base, I i) {
+    return D{wasm_f64x2_make(base[wasm_i32x4_extract_lane(i.v, 0)],
+                             base[wasm_i32x4_extract_lane(i.v, 1)])};
+}
+
+// pmax(r, 0) is r < 0 ? 0 : r and pmin(l, 1) is 1 < l ? 1 : l: clamp's order.
+KEL_ALWAYS_INLINE F clamp_unit(F r) {
+    const v128_t c = wasm_f32x4_pmin(wasm_f32x4_pmax(r.v, wasm_f32x4_splat(0.0f)),
+                                     wasm_f32x4_splat(1.0f));
+    return F{wasm_v128_andnot(c, wasm_f32x4_ne(r.v, r.v))};
+}
+
+}  // namespace lanes_simd128
+#endif
+
+}  // namespace batch
+}  // namespace kel
+
+// ---------------------------------------------------------------------------
+#if defined(KEL_BATCH_HAS_AVX)
+KEL_AVX2_REGION_BEGIN
+namespace kel {
+namespace batch {
+namespace lanes_avx2 {
+
+// Four points: one 128-bit register of floats, one 256-bit register of
+// doubles.
+constexpr int kWidth = 4;
+struct F {
+    __m128 v;
+};
+struct D {
+    __m256d v;
+};
+struct I {
+    __m128i v;
+};
+struct M {
+    __m128 v;
+};
+
+KEL_ALWAYS_INLINE F load(float const* p) { return F{_mm_loadu_ps(p)}; }
+KEL_ALWAYS_INLINE void store(float* p, F a) { _mm_storeu_ps(p, a.v); }
+KEL_ALWAYS_INLINE F splat_f(float a) { return F{_mm_set1_ps(a)}; }
+KEL_ALWAYS_INLINE D splat_d(double a) { return D{_mm256_set1_pd(a)}; }
+KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{_mm_set1_epi32(static_cast<int>(a))}; }
+KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{_mm_add_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{_mm_sub_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{_mm_mul_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{_mm256_add_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{_mm256_sub_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{_mm256_mul_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{_mm256_div_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{_mm_add_epi32(a.v, b.v)}; }
+KEL_ALWAYS_INLINE I low8(I a) { return I{_mm_and_si128(a.v, _mm_set1_epi32(0xFF))}; }
+KEL_ALWAYS_INLINE I shl2(I a) { return I{_mm_slli_epi32(a.v, 2)}; }
+KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{_mm_and_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D widen(F a) { return D{_mm256_cvtps_pd(a.v)}; }
+KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm256_cvtpd_ps(a.v)}; }
+KEL_ALWAYS_INLINE D rounded(D a) { return D{_mm256_cvtps_pd(_mm256_cvtpd_ps(a.v))}; }
+KEL_ALWAYS_INLINE D abs(D a) { return D{_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+KEL_ALWAYS_INLINE M finite(F a) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
+    return M{_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))};
+}
+KEL_ALWAYS_INLINE F select(M m, F yes, F no) { return F{_mm_blendv_ps(no.v, yes.v, m.v)}; }
+KEL_ALWAYS_INLINE D select(M m, D yes, D no) {
+    const __m256d w = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(m.v)));
+    return D{_mm256_blendv_pd(no.v, yes.v, w)};
+}
+
+// floor(x) + 0 turns a floor of -0 into +0, so that x = -0 keeps its
+// fraction -0. From 2^31 on the conversion gives 0x80000000, whose low eight
+// bits, 0, are those of the cell: every such float is a multiple of 256.
+KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
+    const __m128 fl = _mm_floor_ps(x.v);
+    cell = I{_mm_cvttps_epi32(fl)};
+    frac = F{_mm_sub_ps(x.v, _mm_add_ps(fl, _mm_setzero_ps()))};
+}
+
+KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
+    return I{_mm_i32gather_epi32(reinterpret_cast<int const*>(base), i.v, 4)};
+}
+// The masked form is the same instruction; the plain intrinsic starts from
+// an undefined register, which GCC 12 reports as maybe uninitialised.
+KEL_ALWAYS_INLINE D gather(double const* base, I i) {
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return D{_mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, i.v, all, 8)};
+}
+
+KEL_ALWAYS_INLINE F clamp_unit(F r) {
+    const __m128 c = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), r.v));
+    return F{_mm_andnot_ps(_mm_cmpunord_ps(r.v, r.v), c)};
+}
+
+}  // namespace lanes_avx2
+}  // namespace batch
+}  // namespace kel
+KEL_AVX2_REGION_END
+
+KEL_AVX512_REGION_BEGIN
+namespace kel {
+namespace batch {
+namespace lanes_avx512 {
+
+// Eight points: one 256-bit register of floats, one 512-bit register of
+// doubles; truth values are mask registers.
+constexpr int kWidth = 8;
+struct F {
+    __m256 v;
+};
+struct D {
+    __m512d v;
+};
+struct I {
+    __m256i v;
+};
+struct M {
+    __mmask8 v;
+};
+
+KEL_ALWAYS_INLINE F load(float const* p) { return F{_mm256_loadu_ps(p)}; }
+KEL_ALWAYS_INLINE void store(float* p, F a) { _mm256_storeu_ps(p, a.v); }
+KEL_ALWAYS_INLINE F splat_f(float a) { return F{_mm256_set1_ps(a)}; }
+KEL_ALWAYS_INLINE D splat_d(double a) { return D{_mm512_set1_pd(a)}; }
+KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{_mm256_set1_epi32(static_cast<int>(a))}; }
+KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{_mm256_add_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{_mm256_sub_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{_mm256_mul_ps(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{_mm512_add_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{_mm512_sub_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{_mm512_mul_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{_mm512_div_pd(a.v, b.v)}; }
+KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{_mm256_add_epi32(a.v, b.v)}; }
+KEL_ALWAYS_INLINE I low8(I a) { return I{_mm256_and_si256(a.v, _mm256_set1_epi32(0xFF))}; }
+KEL_ALWAYS_INLINE I shl2(I a) { return I{_mm256_slli_epi32(a.v, 2)}; }
+KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{static_cast<__mmask8>(a.v & b.v)}; }
+// The zero-masked forms with every lane selected are the plain instructions;
+// the plain intrinsics start from an undefined register, which GCC 12 reports
+// as maybe uninitialised.
+KEL_ALWAYS_INLINE D widen(F a) { return D{_mm512_maskz_cvtps_pd(0xFF, a.v)}; }
+KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm512_maskz_cvtpd_ps(0xFF, a.v)}; }
+KEL_ALWAYS_INLINE D rounded(D a) { return widen(narrow(a)); }
+KEL_ALWAYS_INLINE D abs(D a) { return D{_mm512_abs_pd(a.v)}; }
+KEL_ALWAYS_INLINE M finite(F a) {
+    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v);
+    return M{_mm256_cmp_ps_mask(magnitude, _mm256_set1_ps(FLT_MAX), _CMP_LE_OQ)};
+}
+KEL_ALWAYS_INLINE F select(M m, F yes, F no) { return F{_mm256_mask_blend_ps(m.v, no.v, yes.v)}; }
+KEL_ALWAYS_INLINE D select(M m, D yes, D no) { return D{_mm512_mask_blend_pd(m.v, no.v, yes.v)}; }
+
+// As lanes_avx2::split.
+KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
+    const __m256 fl = _mm256_floor_ps(x.v);
+    cell = I{_mm256_cvttps_epi32(fl)};
+    frac = F{_mm256_sub_ps(x.v, _mm256_add_ps(fl, _mm256_setzero_ps()))};
+}
+
+KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
+    return I{_mm256_i32gather_epi32(reinterpret_cast<int const*>(base), i.v, 4)};
+}
+KEL_ALWAYS_INLINE D gather(double const* base, I i) {
+    return D{_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, i.v, base, 8)};
+}
+
+KEL_ALWAYS_INLINE F clamp_unit(F r) {
+    const __m256 c = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), r.v));
+    const __mmask8 nan = _mm256_cmp_ps_mask(r.v, r.v, _CMP_UNORD_Q);
+    return F{_mm256_mask_blend_ps(nan, c, _mm256_setzero_ps())};
+}
+
+}  // namespace lanes_avx512
+}  // namespace batch
+}  // namespace kel
+KEL_AVX512_REGION_END
+#endif
