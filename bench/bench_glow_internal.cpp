@@ -19,9 +19,10 @@
 
 #include "../tests/glow_reference.h"
 #include "base/portable.h"
+#include "exact_add.h"
+#include "glow/copies.h"
 #include "glow/glow.h"
 #include "glow/kernel.h"
-#include "glow/simd.h"
 #include "glow_scene.h"
 
 namespace {
@@ -72,7 +73,7 @@ void BM_GlowLiteral(benchmark::State& state) {
 }
 
 // The ceiling: the exact add alone (float to double, add, back to float),
-// the library's own inner loop on the same instruction set, over one long
+// the scatter's inner loop in the AVX2 copy's form, over one long
 // contiguous stretch: a float buffer and a double addend that together fill
 // about 384 KiB of the second-level cache.
 void BM_Ceiling(benchmark::State& state) {
@@ -84,14 +85,14 @@ void BM_Ceiling(benchmark::State& state) {
     for (std::size_t t = 0; t < len; ++t) k[t] = 1e-7 * static_cast<double>(t % 1000);
     const std::size_t passes = static_cast<std::size_t>(s.adds / len + 0.5);
     for (auto _ : state) {
-        for (std::size_t p = 0; p < passes; ++p) kel::add_exact(acc.data(), k.data(), len);
+        for (std::size_t p = 0; p < passes; ++p) add_exact(acc.data(), k.data(), len);
         benchmark::DoNotOptimize(acc.data());
         benchmark::ClobberMemory();
     }
     state.counters["adds_per_call"] = static_cast<double>(passes * len);
     state.counters["adds"] = benchmark::Counter(static_cast<double>(passes * len),
                                                 benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(kel::instruction_set());
+    state.SetLabel(exact_add_name());
 }
 
 // One kernel row added to an accumulation row, float(double(acc) + k), with

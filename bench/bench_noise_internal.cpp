@@ -31,10 +31,9 @@ double octave_noise(const std::vector<bench::Point>& points) {
         __m128 p[Octaves];
         p[0] = _mm_set_ps(0.0f, q.z, q.y, q.x);
         for (int k = 1; k < Octaves; ++k) p[k] = _mm_mul_ps(p[k - 1], l);
-        __m128 n0 = _mm_setzero_ps(), n1 = n0;
-        if (Octaves == 8) avx2::gnoise_eight<3>(p, n0, n1);
-        else avx2::gnoise_four<3>(p, n0);
-        sum = _mm_add_ps(sum, _mm_add_ps(n0, n1));
+        avx2::Floats<Octaves> n{};
+        avx2::gnoise_lanes<3>(p, n);
+        sum = _mm_add_ps(sum, Octaves == 8 ? _mm_add_ps(n.lo, n.hi) : n.lo);
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, sum);

@@ -44,6 +44,10 @@ for s in $stages; do
       # The native tool the page is checked against, from the ci build.
       cmake --preset ci
       cmake --build --preset ci -j "$jobs" --target kelrma
+      # The Python module, when the ci tree builds it: the page's Python is run.
+      if grep -q '^KELRMA_BUILD_PYTHON:BOOL=ON' build/ci/CMakeCache.txt; then
+        cmake --build --preset ci -j "$jobs" --target _kelrmashaders
+      fi
       export NODE_PATH=/usr/share/nodejs
       cmake --preset wasm
       cmake --build --preset wasm -j "$jobs"

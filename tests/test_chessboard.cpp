@@ -72,7 +72,7 @@ TEST(PulseTrainIntegral, IntegratesThePulse) {
         {1.5f, 0.75f, -1.0f},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kel::PulseTrainIntegral(c.x, c.e), c.expected) << "x " << c.x << " e " << c.e;
+        EXPECT_EQ(kel::pulse_train_integral(c.x, c.e), c.expected) << "x " << c.x << " e " << c.e;
 }
 
 TEST(Chessboard, ReferenceBoardTileColours) {

@@ -21,7 +21,7 @@
 #include "glow/filter.h"
 #include "glow/glow.h"
 #include "glow/kernel.h"
-#include "glow/simd.h"
+#include "glow_copies.h"
 #include "glow_reference.h"
 #include "base/random.h"
 
@@ -181,7 +181,8 @@ Outcome run_filter(Filter filter, std::vector<float> const& src, int w, int h,
 int library(void* s, void* d, int w, int h, float const* gk, float const* rk, int n, float thr,
             float in, int hls, float ring, GlowProgressCallback p, GlowInterruptCallback i,
             GlowPixelCallback rd, GlowPixelCallback wr) {
-    return kel::filter_glow_image(s, d, w, h, gk, rk, n, thr, in, hls, ring, p, i, rd, wr);
+    kel::filter_glow_image(s, d, w, h, gk, rk, n, thr, in, hls, ring, p, i, rd, wr);
+    return 0;
 }
 
 int literal(void* s, void* d, int w, int h, float const* gk, float const* rk, int n, float thr,
@@ -191,17 +192,15 @@ int literal(void* s, void* d, int w, int h, float const* gk, float const* rk, in
     return 0;
 }
 
-TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
-    std::vector<char const*> targets;
-    char const* const original = kel::instruction_set();
-    for (char const* t : {"scalar", "sse2", "avx2"})
-        if (kel::select_instruction_set(t)) targets.push_back(t);
+class GlowFilterCopy : public testing::TestWithParam<char const*> {};
+
+TEST_P(GlowFilterCopy, FastEqualsLiteralBitForBit) {
+    char const* const target = GetParam();
+    KEL_FORCE_GLOW_COPY(target);
     std::mt19937 g(1234);
     std::uniform_int_distribution<int> side(1, 140), half(0, 40);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    int cases = 0;
-    for (char const* target : targets) {
-        ASSERT_TRUE(kel::select_instruction_set(target));
+    {
         for (int t = 0; t < 60; ++t) {
             const int w = side(g) + (t % 5 == 0 ? 100 : 0), h = side(g);
             const int n = 2 * (t % 7 == 0 ? half(g) + 40 : half(g) % 12) + 1;  // some wider than the image
@@ -235,7 +234,6 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             ASSERT_TRUE(same_bits(fast.dst, slow.dst))
                 << target << " case " << t << ": " << w << "x" << h << " n " << n << " thr " << thr;
             ASSERT_EQ(fast.events, slow.events) << target << " case " << t;
-            ++cases;
         }
         // Enough kernel work for the watched forms to scatter their columns
         // in several runs, stopped in the accumulation and after it.
@@ -270,9 +268,10 @@ TEST(GlowFilterOracle, FastEqualsLiteralBitForBit) {
             ASSERT_EQ(fast.events, slow.events) << target << " full run buffer";
         }
     }
-    ASSERT_TRUE(kel::select_instruction_set(original));
-    EXPECT_EQ(cases, 60 * static_cast<int>(targets.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCopy, GlowFilterCopy, testing::ValuesIn(glow_copies::kNames),
+                         glow_copies::test_name);
 
 TEST(GlowFilterOracle, GlowEqualsBuiltKernelsAndLiteralFilter) {
     std::mt19937 g(99);
@@ -287,7 +286,7 @@ TEST(GlowFilterOracle, GlowEqualsBuiltKernelsAndLiteralFilter) {
         const auto src = random_image(g, w, h, 0.03f, 1.0f);
         const int n = kel::glow_kernel_size(w, h, size);
         std::vector<float> gk(3 * n * n), rk(3 * n * n);
-        ASSERT_EQ(kel::compute_glow_kernels(gk.data(), rk.data(), n, hue, sat, hls, ringW, rayL, rayR), 0);
+        ASSERT_TRUE(kel::compute_glow_kernels(gk.data(), rk.data(), n, hue, sat, hls, ringW, rayL, rayR));
         const Outcome expected = run_filter(literal, src, w, h, gk, rk, n, thr, intensity, hls, ringI,
                                         false, nullptr);
 
@@ -327,9 +326,8 @@ std::vector<float> filter_arrays(std::vector<float> const& src, int w, int h,
                                  int n, float thr, int hls, float ring = 0.0f) {
     std::vector<float> dst(src.size(), -9.0f);
     std::vector<float> s = src;
-    EXPECT_EQ(kel::filter_glow_image(s.data(), dst.data(), w, h, gk.data(), rk.data(), n, thr,
-                                     0.1f, hls, ring, nullptr, nullptr, nullptr, nullptr),
-              0);
+    kel::filter_glow_image(s.data(), dst.data(), w, h, gk.data(), rk.data(), n, thr, 0.1f, hls,
+                           ring, nullptr, nullptr, nullptr, nullptr);
     return dst;
 }
 
@@ -637,12 +635,12 @@ TEST(GlowFilterRefusal, FilterRefusesMissingImagesAndKernels) {
     std::vector<float> k(3, 0.5f), img(4, 1.0f), dst(4, -9.0f);
     Recorder r;
     rec = &r;
-    EXPECT_EQ(kel::filter_glow_image(img.data(), dst.data(), 1, 1, nullptr, k.data(), 1, 0, 1, 0, 1,
-                                     on_progress, on_interrupt, on_read, on_write), -1);
-    EXPECT_EQ(kel::filter_glow_image(img.data(), dst.data(), 1, 1, k.data(), nullptr, 1, 0, 1, 0, 1,
-                                     on_progress, on_interrupt, on_read, on_write), -1);
-    EXPECT_EQ(kel::filter_glow_image(img.data(), dst.data(), 1, 1, k.data(), k.data(), 2, 0, 1, 0, 1,
-                                     on_progress, on_interrupt, on_read, on_write), -1);
+    kel::filter_glow_image(img.data(), dst.data(), 1, 1, nullptr, k.data(), 1, 0, 1, 0, 1, on_progress,
+                           on_interrupt, on_read, on_write);
+    kel::filter_glow_image(img.data(), dst.data(), 1, 1, k.data(), nullptr, 1, 0, 1, 0, 1, on_progress,
+                           on_interrupt, on_read, on_write);
+    kel::filter_glow_image(img.data(), dst.data(), 1, 1, k.data(), k.data(), 2, 0, 1, 0, 1, on_progress,
+                           on_interrupt, on_read, on_write);
     rec = nullptr;
     EXPECT_TRUE(r.events.empty());
     EXPECT_EQ(dst, std::vector<float>(4, -9.0f));

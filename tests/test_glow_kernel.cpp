@@ -96,16 +96,24 @@ std::vector<float> line(void (*draw)(int, int, int, int, float, float*, int), in
     return m;
 }
 
+// The midpoint drawer on one axis or the other, given x and y.
+std::vector<float> stepped(bool steep, int x0, int y0, int x1, int y1) {
+    std::vector<float> m(16 * 16, 0.0f);
+    if (steep) kel::draw_ray_line_stepped(y0, x0, y1, x1, true, 0.8f, m.data(), 16);
+    else kel::draw_ray_line_stepped(x0, y0, x1, y1, false, 0.8f, m.data(), 16);
+    return m;
+}
+
 TEST(DrawRayLine, PicksTheDrawerBySlope) {
-    const auto shallow = line(kel::draw_ray_line_shallow, 5, 5, 8, 8);
-    const auto steep = line(kel::draw_ray_line_steep, 5, 5, 8, 8);
+    const auto shallow = stepped(false, 5, 5, 8, 8);
+    const auto steep = stepped(true, 5, 5, 8, 8);
     ASSERT_NE(shallow, steep);  // the two drawers differ on this line
     EXPECT_EQ(line(kel::draw_ray_line, 5, 5, 8, 8), shallow);  // slope exactly 1
     EXPECT_EQ(line(kel::draw_ray_line, 8, 8, 5, 5), shallow);  // ends swapped
-    EXPECT_EQ(line(kel::draw_ray_line, 5, 5, 8, 9), line(kel::draw_ray_line_steep, 5, 5, 8, 9));
-    EXPECT_EQ(line(kel::draw_ray_line, 8, 9, 5, 5), line(kel::draw_ray_line_steep, 5, 5, 8, 9));
-    EXPECT_EQ(line(kel::draw_ray_line, 9, 5, 2, 5), line(kel::draw_ray_line_shallow, 2, 5, 9, 5));
-    EXPECT_EQ(line(kel::draw_ray_line, 5, 9, 5, 2), line(kel::draw_ray_line_steep, 5, 2, 5, 9));
+    EXPECT_EQ(line(kel::draw_ray_line, 5, 5, 8, 9), stepped(true, 5, 5, 8, 9));
+    EXPECT_EQ(line(kel::draw_ray_line, 8, 9, 5, 5), stepped(true, 5, 5, 8, 9));
+    EXPECT_EQ(line(kel::draw_ray_line, 9, 5, 2, 5), stepped(false, 2, 5, 9, 5));
+    EXPECT_EQ(line(kel::draw_ray_line, 5, 9, 5, 2), stepped(true, 5, 2, 5, 9));
     // A single point sets its cell to 1 whatever the amplitude.
     std::vector<float> m(16 * 16, 0.25f);
     kel::draw_ray_line(3, 4, 3, 4, 0.0f, m.data(), 16);
@@ -392,13 +400,13 @@ TEST(SampleGlowProfile, StaysInsideTheTable) {
 struct Kernels {
     int n;
     std::vector<float> glow, ring;
-    int result;
+    bool built;
 };
 
 Kernels build(int n, float hue, float saturation, int useHLS, float ringWidth, float rayLength,
               float rayRegularity) {
-    Kernels k{n, std::vector<float>(3 * n * n, -1.0f), std::vector<float>(3 * n * n, -1.0f), 0};
-    k.result = kel::compute_glow_kernels(k.glow.data(), k.ring.data(), n, hue, saturation, useHLS,
+    Kernels k{n, std::vector<float>(3 * n * n, -1.0f), std::vector<float>(3 * n * n, -1.0f), false};
+    k.built = kel::compute_glow_kernels(k.glow.data(), k.ring.data(), n, hue, saturation, useHLS,
                                          ringWidth, rayLength, rayRegularity);
     return k;
 }
@@ -423,7 +431,7 @@ TEST(GlowKernels, ChannelSums) {
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << " hue " << c.hue);
         const Kernels k = build(c.n, c.hue, c.sat, c.hls, c.ringWidth, c.rayLength, c.reg);
-        ASSERT_EQ(k.result, 0);
+        ASSERT_TRUE(k.built);
         for (int ch = 0; ch < 3; ++ch) {
             double gs = 0, rs = 0;
             for (int cell = 0; cell < c.n * c.n; ++cell) {
@@ -484,8 +492,8 @@ TEST(GlowKernels, HsvHueWrapsLikeHls) {
 
 TEST(GlowKernels, RefusesMissingKernels) {
     std::vector<float> k(3 * 9, 5.0f);
-    EXPECT_EQ(kel::compute_glow_kernels(nullptr, k.data(), 3, 0, 0, 0, 0, 0, 0), -1);
-    EXPECT_EQ(kel::compute_glow_kernels(k.data(), nullptr, 3, 0, 0, 0, 0, 0, 0), -1);
+    EXPECT_FALSE(kel::compute_glow_kernels(nullptr, k.data(), 3, 0, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(kel::compute_glow_kernels(k.data(), nullptr, 3, 0, 0, 0, 0, 0, 0));
     for (float v : k) EXPECT_EQ(v, 5.0f);
 }
 

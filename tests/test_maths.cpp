@@ -12,8 +12,8 @@
 #include <random>
 #include <sstream>
 
-#include "kit/constants.h"
 #include "base/maths.h"
+#include "kit/constants.h"
 
 namespace {
 
@@ -396,6 +396,59 @@ TEST(Pow, SpecialValuesAsTheCLibrary) {
             << hex(c.x) << "^" << hex(c.y) << " gave " << hex(kel::pow(c.x, c.y));
 }
 
+TEST(Pow, MinusOneToEveryHugeExponent) {
+    // Every double of magnitude 2^53 or more is an even integer, so (-1)^y is
+    // 1 however large y is (C99 Annex F), up to the largest double.
+    const double cases[][2] = {
+        {0x1p53, 1.0},
+        {0x1p995, 1.0},
+        {0x1p997, 1.0},
+        {-0x1p997, 1.0},
+        {0x1.8p1000, 1.0},
+        {std::numeric_limits<double>::max(), 1.0},
+        {-std::numeric_limits<double>::max(), 1.0},
+        {0x1p53 - 1.0, -1.0},  // the largest odd integer
+        {-(0x1p53 - 1.0), -1.0},
+    };
+    for (auto const& c : cases)
+        EXPECT_TRUE(same(kel::pow(-1.0, c[0]), c[1]))
+            << "(-1)^" << hex(c[0]) << " gave " << hex(kel::pow(-1.0, c[0]));
+}
+
+TEST(ExpPow, CorrectlyRoundedNearOne) {
+    // Results near 1 lie within a hair of a midpoint between two doubles
+    // whenever the argument is a few units of the last place from 0 (exp) or
+    // from 1 (pow): e^(2^-53) = 1 + 2^-53 + 2^-107 + ...; the distance, which
+    // decides the rounding, is about the square of that offset. Every such
+    // result over offsets of 1 to 64 units, and the square roots of doubles
+    // next to a power of two, against MPFR.
+    Tally exps(Fn::Exp), pows(Fn::Pow);
+    for (int e = 50; e <= 60; ++e)
+        for (int k = 1; k <= 64; ++k) {
+            exps.check(std::ldexp(k, -e));
+            exps.check(-std::ldexp(k, -e));
+        }
+    const double exponents[] = {0.25,  0.5,  0.75, 1.5,       -0.5,      -0.25,
+                                -0.75, -1.5, 2.5,  1.0 / 3.0, kFloat1_2, 0.1};
+    for (int k = 1; k <= 64; ++k)
+        for (double y : exponents) {
+            pows.check(1.0 + std::ldexp(k, -52), y);
+            pows.check(1.0 - std::ldexp(k, -53), y);
+        }
+    for (int e = -1000; e <= 1000; e += 37)
+        for (int k = 1; k <= 4; ++k) {
+            pows.check(std::ldexp(1.0 + std::ldexp(k, -52), e), 0.5);
+            pows.check(std::ldexp(1.0 - std::ldexp(k, -53), e), 0.5);
+        }
+    EXPECT_EQ(exps.misrounded, 0) << exps.report();
+    EXPECT_EQ(pows.misrounded, 0) << pows.report();
+
+    // The cases a review found, with their correctly rounded results.
+    EXPECT_TRUE(same(kel::exp(0x1p-53), 0x1.0000000000001p+0)) << hex(kel::exp(0x1p-53));
+    EXPECT_TRUE(same(kel::pow(0x1.fffffffffffffp-1, 0.5), 0x1.fffffffffffffp-1));
+    EXPECT_TRUE(same(kel::pow(0x1.0000000000001p+52, 0.5), 0x1p+26));
+}
+
 TEST(GlowArguments, WhereTheHostLibraryRoundedTheOtherWay) {
     // Every distinct argument of the glow's exp and pow, over the inputs of
     // the glow's own tests, on which the host's maths library (glibc 2.36 on
@@ -455,7 +508,7 @@ TEST(SinCos, CorrectlyRoundedOnTheRayAngles) {
     // over the whole turn they lie in. Measured: all 128 and all 10^6 (each
     // function) correctly rounded.
     Tally sines(Fn::Sin), cosines(Fn::Cos);
-    const float dTheta = static_cast<float>(kel::KEL2PI * 0.0078125);
+    const float dTheta = static_cast<float>(kel::kTwoPi * 0.0078125);
     for (int i = 0; i < 128; ++i) {
         const float theta = static_cast<float>(i * static_cast<double>(dTheta));
         sines.check(theta);
@@ -464,7 +517,7 @@ TEST(SinCos, CorrectlyRoundedOnTheRayAngles) {
     EXPECT_EQ(sines.misrounded + cosines.misrounded, 0) << sines.report() << cosines.report();
     Tally s(Fn::Sin), c(Fn::Cos);
     Draws d(7);
-    const float turn = static_cast<float>(kel::KEL2PI);
+    const float turn = static_cast<float>(kel::kTwoPi);
     for (long i = 0; i < kSamples; ++i) {
         const float theta = (i & 1) != 0 ? static_cast<float>(d.uniform(0.0, turn))
                                          : d.float_bits(0, 0x40C90FDBu);  // up to 2 pi

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "glow_report.h"
+#include "glow_threads.h"
 #include "image_io.h"
 #include "interrupt.h"
 #include "options.h"
@@ -69,27 +70,6 @@ long g_polls = 0;
 extern "C" int on_glow_interrupt() {
     ++g_polls;
     return interrupted() ? 1 : 0;
-}
-
-// The kernel side the library derives, for the message when the glow cannot
-// get its memory: m = min(width, height), k = trunc(m * size) up to m,
-// n = 2 (k / 2) + 1.
-int kernel_side(int width, int height, float size) {
-    int const m = width < height ? width : height;
-    float const s = float(double(m) * double(size));
-    int const k = double(s) >= m ? m : int(s);
-    return 2 * (k / 2) + 1;
-}
-
-[[noreturn]] void throw_out_of_memory(std::string const& input, int width, int height, float size) {
-    int const n = kernel_side(width, height, size);
-    double const kernel_mb = 2.0 * 3.0 * double(n) * double(n) * sizeof(float) / 1e6;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "not enough memory for the glow of %d x %d at size %g (its two %d x %d kernels "
-                  "take %.0f MB); try a smaller --size",
-                  width, height, double(size), n, n, kernel_mb);
-    throw ToolError("'" + input + "': " + text);
 }
 
 // Pixel access for --callbacks. The library stays inside the image; the
@@ -169,9 +149,17 @@ public:
                   0.0, 100.0);
         add_float(*app_, "--ray-regularity", ray_regularity_,
                   "0: rays of random brightness; 1: a regular star", 0.0, 1.0);
+        add_int(*app_, "-j,--threads", threads_,
+                "threads for the glow (0: one per core); the result is the same for any number", 0,
+                1024);
+        auto* fast = app_->add_flag(
+            "--fast", fast_,
+            "a preview by Fourier transforms: about a second at any size, but not the exact glow "
+            "(within a few 1e-4 of it; see the README)");
         app_->add_flag("--callbacks", callbacks_,
-                       "pass the images through pixel callbacks (the same result, for checking the "
-                       "interface)");
+                       "run the classic Glow on one thread, the images passed through pixel "
+                       "callbacks (the same result, for checking that interface)")
+            ->excludes(fast);
         app_->add_option("--alpha", alpha_,
                          "output alpha. library: the filter's own, source alpha x (1 - a) + 1 "
                          "for glow coverage a, so 2 where nothing glows (a PNG clamps it to "
@@ -188,6 +176,40 @@ public:
 
     bool parsed() const override { return app_->parsed(); }
 
+    kelrma::GlowParams params() const {
+        kelrma::GlowParams p;
+        p.threshold = threshold_;
+        p.size = size_;
+        p.intensity = intensity_;
+        p.hue = hue_;
+        p.saturation = saturation_;
+        p.use_hls = hls_ ? 1 : 0;
+        p.ring_intensity = ring_intensity_;
+        p.ring_width = ring_width_;
+        p.ray_length = ray_length_;
+        p.ray_regularity = ray_regularity_;
+        return p;
+    }
+
+    // The classic Glow through pixel callbacks over the tool's Image, on
+    // this thread.
+    Image glow_classic(Image& source, Progress& progress) const {
+        g_progress = &progress;
+        g_estimate = GlowEstimate{};
+        g_polls = 0;
+        Image destination(source.width, source.height);
+        Glow(&source, &destination, source.width, source.height, threshold_, size_, intensity_,
+             hue_, saturation_, hls_ ? 1 : 0, ring_intensity_, ring_width_, ray_length_,
+             ray_regularity_, on_glow_progress, on_glow_interrupt, read_image_pixel,
+             write_image_pixel);
+        g_progress = nullptr;
+        throw_if_interrupted();
+        // The tool refuses every other argument the library would refuse, so a
+        // glow that never polled could not get its working memory.
+        if (g_polls == 0) throw_glow_out_of_memory(input_, source.width, source.height, size_);
+        return destination;
+    }
+
     void run() override {
         auto const start = std::chrono::steady_clock::now();
         check_output_path(output_);
@@ -200,32 +222,11 @@ public:
         // Quick glows stay silent; longer ones report from half a second on.
         Progress progress("glow", progress_style(quiet_, ProgressStyle::Lines),
                           std::chrono::milliseconds(500));
-        g_progress = &progress;
-        g_estimate = GlowEstimate{};
-        g_polls = 0;
         int const width = source.width, height = source.height;
-        Image destination;
-        if (callbacks_) {
-            destination = Image(source.width, source.height);
-            Glow(&source, &destination, source.width, source.height, threshold_, size_, intensity_,
-                 hue_, saturation_, hls_ ? 1 : 0, ring_intensity_, ring_width_, ray_length_,
-                 ray_regularity_, on_glow_progress, on_glow_interrupt, read_image_pixel,
-                 write_image_pixel);
-        } else {
-            // Array form, in place: the filter reads each channel of a pixel
-            // before it writes it.
-            float* pixels = source.rgba.data();
-            Glow(static_cast<void*>(pixels), static_cast<void*>(pixels), source.width,
-                 source.height, threshold_, size_, intensity_, hue_, saturation_, hls_ ? 1 : 0,
-                 ring_intensity_, ring_width_, ray_length_, ray_regularity_, on_glow_progress,
-                 on_glow_interrupt, nullptr, nullptr);
-            destination = std::move(source);
-        }
-        g_progress = nullptr;
-        throw_if_interrupted();
-        // The tool refuses every other argument the library would refuse, so a
-        // glow that never polled could not get its working memory.
-        if (g_polls == 0) throw_out_of_memory(input_, width, height, size_);
+        Image destination =
+            callbacks_ ? glow_classic(source, progress)
+            : fast_    ? glow_fast(source, params(), thread_count(threads_), progress, input_)
+                    : glow_on_threads(source, params(), thread_count(threads_), progress, input_);
         progress.finish();
         if (alpha_ == "over") composite_alpha_over(destination, alpha);
 
@@ -250,6 +251,8 @@ private:
     float ray_regularity_ = 0.5f;
     std::string alpha_ = "library";
     bool callbacks_ = false;
+    bool fast_ = false;
+    int threads_ = 0;
     bool quiet_ = false;
     bool half_ = false;
 };

@@ -13,10 +13,6 @@ Image render(Texture const& texture, RenderSettings const& settings) {
     Image image(settings.width, settings.height);
     image.transfer = view_transfer(texture, settings);
 
-    // The library fills its tables at the first call; make that call here,
-    // on one thread, before the workers start.
-    (void)texture.eval(float(settings.region.x0), float(settings.region.y0), settings.z);
-
     int threads =
         settings.threads > 0 ? settings.threads : int(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, std::max(1, settings.height));

@@ -104,6 +104,22 @@ int main() {
         std::printf("GNoise3D/%s %.2f ns\n", s.name, per_call_ns(s.points, gnoise));
         std::printf("Fbm3D_8/%s %.2f ns\n", s.name, per_call_ns(s.points, fbm));
     }
+    // The same points in one array call.
+    for (Set const& s : sets) {
+        std::vector<float> xs, ys, zs, out(s.points.size());
+        for (bench::Point const& q : s.points) {
+            xs.push_back(q.x);
+            ys.push_back(q.y);
+            zs.push_back(q.z);
+        }
+        kelrma::Points const pts = kelrma::separate(xs.data(), ys.data(), zs.data(), xs.size());
+        double const n = double(xs.size());
+        double const g = median_ms([&] { kelrma::gnoise(3, pts, out.data()); });
+        double const f = median_ms([&] { kelrma::fbm({3, 8.0f, 2.0f, 0.5f}, pts, out.data()); });
+        std::printf("kelrma-%s gnoise/%s %.2f ns\n", kelrma::instruction_set(), s.name,
+                    g * 1e6 / n);
+        std::printf("kelrma-%s fbm_8/%s %.2f ns\n", kelrma::instruction_set(), s.name, f * 1e6 / n);
+    }
     marble_figures();
     return 0;
 }

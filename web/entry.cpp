@@ -20,8 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <vector>
 
 #include "KELRmaShaders.h"
 #include "glow_report.h"
@@ -167,59 +166,34 @@ void evaluate(int id, float const* p, kelrma::Points const& points, kelrma::Rgb*
     for (std::size_t i = 0; i < points.count; ++i) out[i] = {values[i], values[i], values[i]};
 }
 
-// The view's pixel code asks for one point at a time. A row is drawn twice:
-// first only to note the points it asks for, which the array library then
-// evaluates in one call, then for real, answering each request in turn
-// from those results. The pixel code is the tool's, unchanged, and asks for
-// the same points in the same order both times.
-struct RowPoints {
-    std::unique_ptr<float[]> x, y, z, values;
-    std::unique_ptr<kelrma::Rgb[]> colours;
-    std::size_t count = 0;
-    std::size_t next = 0;
+static_assert(sizeof(kelrma::Rgb) == sizeof(Text3DRGB), "colour arrays shared between interfaces");
 
-    bool allocate(std::size_t n) {
-        x.reset(new (std::nothrow) float[n]);
-        y.reset(new (std::nothrow) float[n]);
-        z.reset(new (std::nothrow) float[n]);
-        values.reset(new (std::nothrow) float[n]);
-        colours.reset(new (std::nothrow) kelrma::Rgb[n]);
-        return x && y && z && values && colours;
-    }
-};
-
+// The view hands over a row's points at a time: one array call each.
 class TextureSampler : public Sampler {
 public:
-    TextureSampler(int id, RowPoints& row) : id_(id), row_(row) {}
+    TextureSampler(int id, float const* params) : id_(id), params_(params) {}
+
+    Text3DRGB eval(float x, float y, float z) const override {
+        Text3DRGB c;
+        eval_points(&x, &y, &z, 1, &c);
+        return c;
+    }
+    void eval_points(float const* x, float const* y, float const* z, std::size_t count,
+                     Text3DRGB* out) const override {
+        if (values_.size() < count) values_.resize(count);
+        // kelrma::Rgb is laid out as Text3DRGB for this use.
+        evaluate(id_, params_, kelrma::separate(x, y, z, count),
+                 reinterpret_cast<kelrma::Rgb*>(out), values_.data());
+    }
     bool planar() const override { return id_ == kChessboard; }
     Transfer transfer() const override {
         return id_ >= kVNoise ? Transfer::Display : Transfer::Linear;
     }
 
-protected:
+private:
     int id_;
-    RowPoints& row_;
-};
-
-class Recorder : public TextureSampler {
-public:
-    using TextureSampler::TextureSampler;
-    Text3DRGB eval(float x, float y, float z) const override {
-        std::size_t const i = row_.count++;
-        row_.x[i] = x;
-        row_.y[i] = y;
-        row_.z[i] = z;
-        return {0.0f, 0.0f, 0.0f};
-    }
-};
-
-class Replayer : public TextureSampler {
-public:
-    using TextureSampler::TextureSampler;
-    Text3DRGB eval(float, float, float) const override {
-        kelrma::Rgb const c = row_.colours[row_.next++];
-        return {c.r, c.g, c.b};
-    }
+    float const* params_;
+    mutable std::vector<float> values_;
 };
 
 // The glow's callbacks carry no context; a worker runs one glow at a time.
@@ -271,21 +245,13 @@ EMSCRIPTEN_KEEPALIVE int kw_render(int texture, float const* params, int paramCo
     view.region = Region{x0, y0, x1, y1};
     view.z = z;
     view.sphere = sphere != 0;
-    // A row asks for at most one point a pixel.
-    RowPoints row;
-    if (!row.allocate(static_cast<std::size_t>(width))) return kNoMemory;
-    Recorder const recorder(texture, row);
-    Replayer const replayer(texture, row);
-    for (int py = first; py < first + count; ++py) {
-        float* const line = out + std::size_t(py - first) * std::size_t(width) * 4u;
-        row.count = 0;
-        kelrma_tool::view_rows(recorder, view, py, 1, line);
-        evaluate(texture, params,
-                 kelrma::separate(row.x.get(), row.y.get(), row.z.get(), row.count),
-                 row.colours.get(), row.values.get());
-        row.next = 0;
-        kelrma_tool::view_rows(replayer, view, py, 1, line);
-    }
+    // The view's row buffers (a few floats a pixel of a row): a failed
+    // allocation there would abort the module, so make sure of the room.
+    void* room = std::malloc(std::size_t(width) * 64u);
+    if (!room) return kNoMemory;
+    std::free(room);
+    TextureSampler const sampler(texture, params);
+    kelrma_tool::view_rows(sampler, view, first, count, out);
     return kDone;
 }
 

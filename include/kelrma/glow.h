@@ -41,9 +41,11 @@ struct Rect {
     int x0, y0, x1, y1;
 };
 
-// Progress and interruption of one call, on the calling thread. progress
-// gets the share of this call's work done, 0 to 100; interrupt is polled
-// before each column of each pass, and non-zero stops the call there.
+// Progress and interruption of one call, on the calling thread. The region
+// is done row by row, top to bottom: interrupt is polled before each row,
+// and non-zero stops the call there (the rows done are written, the others
+// keep their contents; the result is interrupted); progress gets the share
+// of this call's rows done, 0 to 100, after each row. Either may be null.
 struct GlowWatch {
     void (*progress)(void* user, double percent) = nullptr;
     int (*interrupt)(void* user) = nullptr;
@@ -69,17 +71,18 @@ KELRMA_BATCH_API int glow_kernel_reach(GlowKernel const* kernel);
 // The glow of `region` of the image the kernel was built for.
 // source: the pixels of image rectangle `available` (RGBA floats, pixel
 // (x, y) of the image at source[4 * ((y - available.y0) * sourceRowPixels +
-// x - available.x0)]), which must hold the region grown by the reach on each
-// side, clipped to the image. destination: the region's pixels, pixel (x, y)
-// at destination[4 * ((y - region.y0) * destinationRowPixels + x -
-// region.x0)]; nothing outside the region is written. The destination must
-// not overlap the source, except that a region that is the whole image may
-// be glowed in place (destination == source, same row length).
-// A region of no pixels is done at once.
+// x - available.x0)]), which must lie in the image and hold the region grown
+// by the reach on each side, clipped to the image. destination: the region's
+// pixels, pixel (x, y) at destination[4 * ((y - region.y0) *
+// destinationRowPixels + x - region.x0)]; nothing outside the region is
+// written. The destination must not overlap the source, except in place:
+// destination at the region's own pixels of the source, with the same row
+// length (then no other call may read those pixels while this one runs).
+// Refused and out_of_memory write nothing and call no callback. A region of
+// no pixels is done at once.
 KELRMA_BATCH_API GlowStatus glow_region(GlowKernel const* kernel, float const* source,
-                                        Rect available, std::size_t sourceRowPixels,
-                                        Rect region, float* destination,
-                                        std::size_t destinationRowPixels,
+                                        Rect available, std::size_t sourceRowPixels, Rect region,
+                                        float* destination, std::size_t destinationRowPixels,
                                         GlowWatch const* watch);
 
 }  // namespace kelrma

@@ -1,14 +1,27 @@
 // Internal: the library's own exp, pow, sin and cos, so that no result depends
 // on the platform's maths library. They use only IEEE additions, subtractions,
-// multiplications and integer operations, carry about 100 bits through
-// double-double arithmetic (maths_dd.h) and round once at the end, which makes
-// them correctly rounded in double except in rare cases whose exact value lies
-// within about 2^-100 relative of a rounding boundary; the maths test measures
-// this against 400-bit references. Special values follow the C library's
-// functions (C99 Annex F), except that errno and the floating-point flags are
-// left alone.
+// multiplications, square roots and integer operations, carry about 100 bits
+// through double-double arithmetic (maths_dd.h) and round once at the end; an
+// exact tie of the double-double is settled by the sign of what lies beyond
+// it. Accuracy, as the maths test measures it against MPFR:
+// - every result is one of the two doubles around the exact value, and it is
+//   the correctly rounded one unless the exact value lies within about 2^-100
+//   of its magnitude from a midpoint between two doubles;
+// - exp(x) for |x| < ln2 / 128 and pow(x, y) for |y log x| < ln2 / 128 carry
+//   the result's distance from 1 in full, so the exception above shrinks to
+//   2^-100 of that distance: every argument a few units of the last place from
+//   0 (exp) and every base a few units from 1 (pow) is correctly rounded;
+// - pow(x, 0.5) is the square root, and pow(x, n) for integers 2 <= n <= 64
+//   whose exact power is a double or a midpoint is that double or the even
+//   neighbour, all correctly rounded;
+// - elsewhere, within 2^-100 of a midpoint, the result may be the other
+//   neighbour; no such argument is known.
+// Special values follow the C library's functions (C99 Annex F), except that
+// errno and the floating-point flags are left alone.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -40,20 +53,32 @@ KEL_ALWAYS_INLINE double pow2(int e) {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// (v.hi + v.lo) * 2^m rounded once to double, v.hi in about [0.35, 2.1].
-// Results in the subnormal range are rounded at their own spacing, not first
-// to 53 bits.
-inline double scale_round(DD v, int m) {
+// hi + lo + rest rounded once, for hi + lo normalised (hi the rounded sum)
+// and rest far below lo: rest only matters when hi + lo is exactly halfway
+// between hi and its neighbour, where the double-double alone would have to
+// guess the side.
+KEL_ALWAYS_INLINE double round_beyond(double hi, double lo, double rest) {
+    if (rest == 0.0 || lo == 0.0 || hi == 0.0) return hi;
+    const bool outward = (lo > 0.0) == (hi > 0.0);
+    const double next = from_bits(bits_of(hi) + (outward ? 1 : static_cast<std::uint64_t>(-1)));
+    if (next - hi != lo + lo) return hi;  // not a tie
+    return (rest > 0.0) == (lo > 0.0) ? next : hi;
+}
+
+// (hi + lo + rest) * 2^m rounded once to double, hi in about [0.35, 2.1] and
+// hi + lo normalised. Results in the subnormal range are rounded at their own
+// spacing, not first to 53 bits.
+inline double scale_round(double hi, double lo, double rest, int m) {
     if (m > -1020) {
-        const double s = v.hi + v.lo;
+        const double s = round_beyond(hi, lo, rest);
         if (m > 1000) return s * pow2(m - 100) * pow2(100);  // may overflow to inf
         return s * pow2(m);
     }
     // In units of the smallest subnormal, where rounding to an integer is the
     // rounding the result needs.
     const double sc = pow2(m + 1074);
-    const double H = v.hi * sc;
-    const double L = v.lo * sc;
+    const double H = hi * sc;
+    const double L = (lo + rest) * sc;
     if (H >= 0x1p52) return (H + L) * 0x1p-1074;
     const double B = 0x1p52;
     const double s = B + H;
@@ -89,8 +114,15 @@ inline double exp_dd(DD x) {
     p = add(DD{0x1.5555555555555p-3, 0x1.5555555555555p-57}, mul(p, r));
     p = add(mul(p, r), 0.5);
     p = add(mul(p, r), 1.0);
-    p = add(mul(p, r), 1.0);
-    return scale_round(mul(DD{kExp2Table[j][0], kExp2Table[j][1]}, p), m);
+    // e^r - 1 on its own, so that a result near a table entry keeps the
+    // digits of its distance from it: T e^r = T.hi + (T.lo + T (e^r - 1)).
+    const DD q = mul(p, r);
+    const DD T{kExp2Table[j][0], kExp2Table[j][1]};
+    const DD Tq = mul(T, q);
+    const DD s = two_sum(T.hi, Tq.hi);
+    const DD u = two_sum(s.lo, T.lo + Tq.lo);
+    const DD v = fast_two_sum(s.hi, u.hi);
+    return scale_round(v.hi, v.lo, u.lo, m);
 }
 
 // Where both logarithms start: a normal x of bits b and unbiased exponent e
@@ -156,10 +188,9 @@ inline DD log_dd(double x) {
 // |y| 2^-72 + 2^-74 relative: log_dd and exp_dd with everything beyond their
 // second-order terms in double. True when that is enough to prove the
 // rounding, that is when both ends of four times that error round to the same
-// double. That fails for results that near a rounding boundary (about one
-// call in 60,000 for the kernel's x^1.2f; the measured error stayed below a
-// quarter of the bound), for subnormal arguments and outside the normal range
-// of results, and the accurate path then answers.
+// double. That fails for results that near a rounding boundary, for
+// subnormal arguments and outside the normal range of results, and the
+// accurate path then answers.
 inline bool pow_fast(double x, double y, double& out) {
     const std::uint64_t b = bits_of(x);
     int e = static_cast<int>(b >> 52) - 1023;
@@ -347,46 +378,66 @@ inline Reduced reduce_half_pi(double ax) {
     return {two_sum(u.hi, lo), n & 3};
 }
 
+// A series' small terms by Horner's scheme in double, t = t * x + c[k] from
+// the highest coefficient down.
+template <std::size_t N>
+inline double horner(double x, const double (&c)[N]) {
+    double t = c[0];
+    for (std::size_t k = 1; k < N; ++k) t = t * x + c[k];
+    return t;
+}
+
+// Its large terms in double-double, p = c[k] + p z, starting from p = tail.
+template <std::size_t N>
+inline DD horner(DD z, double tail, const DD (&c)[N]) {
+    DD p = add(c[0], mul(z, tail));
+    for (std::size_t k = 1; k < N; ++k) p = add(c[k], mul(p, z));
+    return p;
+}
+
 // sin r and cos r for |r| <= pi/4 (and a little more), to about 2^-104.
 inline DD sin_kernel(DD r) {
     const DD z = mul(r, r);
     // r (1 - z/3! + z^2/5! - ... + z^14/29!); from z^8 the terms are below
     // 2^-53 and need only double coefficients.
-    double tail = 0x1.259f98b4358adp-103;  // 1/29!
-    tail = tail * z.hi - 0x1.d1ab1c2dccea3p-94;
-    tail = tail * z.hi + 0x1.3f3ccdd165fa9p-84;
-    tail = tail * z.hi - 0x1.761b41316381ap-75;
-    tail = tail * z.hi + 0x1.71b8ef6dcf572p-66;
-    tail = tail * z.hi - 0x1.2f49b46814157p-57;
-    tail = tail * z.hi + 0x1.952c77030ad4ap-49;  // 1/17!
-    DD p = add(DD{-0x1.ae7f3e733b81fp-41, -0x1.1d8656b0ee8cbp-97}, mul(z, tail));
-    p = add(DD{0x1.6124613a86d09p-33, 0x1.f28e0cc748ebep-87}, mul(p, z));
-    p = add(DD{-0x1.ae64567f544e4p-26, 0x1.c062e06d1f209p-80}, mul(p, z));
-    p = add(DD{0x1.71de3a556c734p-19, -0x1.c154f8ddc6cp-73}, mul(p, z));
-    p = add(DD{-0x1.a01a01a01a01ap-13, -0x1.a01a01a01a01ap-73}, mul(p, z));
-    p = add(DD{0x1.1111111111111p-7, 0x1.1111111111111p-63}, mul(p, z));
-    p = add(DD{-0x1.5555555555555p-3, -0x1.5555555555555p-57}, mul(p, z));
-    p = add(mul(p, z), 1.0);
+    constexpr double kTail[] = {
+        0x1.259f98b4358adp-103,  // 1/29!
+        -0x1.d1ab1c2dccea3p-94, 0x1.3f3ccdd165fa9p-84,  -0x1.761b41316381ap-75,
+        0x1.71b8ef6dcf572p-66,  -0x1.2f49b46814157p-57,
+        0x1.952c77030ad4ap-49,  // 1/17!
+    };
+    constexpr DD kHead[] = {
+        {-0x1.ae7f3e733b81fp-41, -0x1.1d8656b0ee8cbp-97},
+        {0x1.6124613a86d09p-33, 0x1.f28e0cc748ebep-87},
+        {-0x1.ae64567f544e4p-26, 0x1.c062e06d1f209p-80},
+        {0x1.71de3a556c734p-19, -0x1.c154f8ddc6cp-73},
+        {-0x1.a01a01a01a01ap-13, -0x1.a01a01a01a01ap-73},
+        {0x1.1111111111111p-7, 0x1.1111111111111p-63},
+        {-0x1.5555555555555p-3, -0x1.5555555555555p-57},
+    };
+    const DD p = add(mul(horner(z, horner(z.hi, kTail), kHead), z), 1.0);
     return mul(p, r);
 }
 
 inline DD cos_kernel(DD r) {
     const DD z = mul(r, r);
     // 1 - z/2! + z^2/4! - ... + z^14/28!; from z^9 in double.
-    double tail = 0x1.0a18a2635085dp-98;  // 1/28!
-    tail = tail * z.hi - 0x1.88e85fc6a4e5ap-89;
-    tail = tail * z.hi + 0x1.f2cf01972f578p-80;
-    tail = tail * z.hi - 0x1.0ce396db7f853p-70;
-    tail = tail * z.hi + 0x1.e542ba4020225p-62;
-    tail = tail * z.hi - 0x1.6827863b97d97p-53;  // 1/18!
-    DD p = add(DD{0x1.ae7f3e733b81fp-45, 0x1.1d8656b0ee8cbp-101}, mul(z, tail));
-    p = add(DD{-0x1.93974a8c07c9dp-37, -0x1.05d6f8a2efd1fp-92}, mul(p, z));
-    p = add(DD{0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83}, mul(p, z));
-    p = add(DD{-0x1.27e4fb7789f5cp-22, -0x1.cbbc05b4fa99ap-76}, mul(p, z));
-    p = add(DD{0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-76}, mul(p, z));
-    p = add(DD{-0x1.6c16c16c16c17p-10, 0x1.f49f49f49f49fp-65}, mul(p, z));
-    p = add(DD{0x1.5555555555555p-5, 0x1.5555555555555p-59}, mul(p, z));
-    p = add(mul(p, z), -0.5);
+    constexpr double kTail[] = {
+        0x1.0a18a2635085dp-98,  // 1/28!
+        -0x1.88e85fc6a4e5ap-89, 0x1.f2cf01972f578p-80,
+        -0x1.0ce396db7f853p-70, 0x1.e542ba4020225p-62,
+        -0x1.6827863b97d97p-53,  // 1/18!
+    };
+    constexpr DD kHead[] = {
+        {0x1.ae7f3e733b81fp-45, 0x1.1d8656b0ee8cbp-101},
+        {-0x1.93974a8c07c9dp-37, -0x1.05d6f8a2efd1fp-92},
+        {0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83},
+        {-0x1.27e4fb7789f5cp-22, -0x1.cbbc05b4fa99ap-76},
+        {0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-76},
+        {-0x1.6c16c16c16c17p-10, 0x1.f49f49f49f49fp-65},
+        {0x1.5555555555555p-5, 0x1.5555555555555p-59},
+    };
+    const DD p = add(mul(horner(z, horner(z.hi, kTail), kHead), z), -0.5);
     return add(mul(p, z), 1.0);
 }
 
@@ -419,7 +470,10 @@ inline double pow(double x, double y) {
     }
     if (ax == 0.0) return y < 0.0 ? sign * kInf : sign * 0.0;
     if (ax == kInf) return y < 0.0 ? sign * 0.0 : sign * kInf;
+    // (-1)^y: the logarithm's product with a y beyond 2^995 cannot be split.
+    if (ax == 1.0) return sign;
     if (y == 1.0) return x;
+    if (y == 0.5) return std::sqrt(ax);  // correctly rounded by IEEE 754
     if (yc != 0 && y >= 2.0 && y <= 64.0) {
         const int e = static_cast<int>(bits_of(ax) >> 52) - 1023;
         const int n = static_cast<int>(y);

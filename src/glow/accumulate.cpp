@@ -6,9 +6,8 @@ namespace kel {
 namespace {
 
 // A run of columns is scattered once its sources hold this many kernel cells
-// (sources x n^2): 25M channel adds, about 7 to 10 ms of scatter on the AVX2
-// copy. A poll that asks to stop is then answered at most this work plus one
-// column's late.
+// (sources x n^2), so a poll that asks to stop is answered at most this work
+// plus one column's late.
 constexpr std::uint64_t kRunCells = std::uint64_t{1} << 23;
 
 // The callback form collects a run's sources into a buffer of at most this
@@ -43,7 +42,8 @@ private:
 
 }  // namespace
 
-bool SourceTable::build(float const* src, std::size_t width, std::size_t height, float threshold) {
+bool SourceTable::build(float const* src, std::size_t rowPixels, std::size_t width,
+                        std::size_t height, float threshold) {
     const std::size_t words = (width + 63) / 64;
     Block<std::uint64_t> bits = obtain<std::uint64_t>(words * height);
     start_ = obtain<std::size_t>(width + 1, true);
@@ -51,7 +51,7 @@ bool SourceTable::build(float const* src, std::size_t width, std::size_t height,
     Block<std::size_t> next = obtain<std::size_t>(width);
     if (!bits || !start_ || !windows_ || !next) return false;
     for (std::size_t y = 0; y < height; ++y)
-        mark_sources(src + 4 * y * width, width, threshold, bits.get() + y * words);
+        mark_sources(src + 4 * y * rowPixels, width, threshold, bits.get() + y * words);
     // Counted per column, then placed: each column's rows come out ascending.
     for (std::size_t i = 0; i < words * height; ++i) {
         const std::size_t x0 = 64 * (i % words);
@@ -141,23 +141,28 @@ void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const&
     const int yEnd = last >= shape.height ? shape.height - 1 : static_cast<int>(last);
     const std::size_t rowFloats = 3 * static_cast<std::size_t>(shape.width);
     for (int Y = yStart; Y <= yEnd; ++Y)
-        scatter_row(acc + static_cast<std::size_t>(Y) * rowFloats, Y, x0, x1, shape.width,
+        scatter_row(acc + static_cast<std::size_t>(Y) * rowFloats, Y, x0, x1, {0, shape.width},
                     shape.kernel, shape.n, sources.rows, windows);
 }
 
-void accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch) {
+void accumulate_columns(float* acc, ScatterShape const& shape, SourceReader& reader, Watch& watch) {
     Run run(shape.n);
     for (int x = 0; x < shape.width; ++x) {
         if (watch.stop_requested()) break;
-        run.add_column(table.count(x));
+        reader.read(x);
+        run.add_column(reader.count(x));
         watch.column_done();
-        if (run.full()) run.scatter(acc, shape, table.columns(), table.windows());
+        if (run.full() || reader.full()) {
+            run.scatter(acc, shape, reader.columns(), reader.windows());
+            reader.scattered();
+        }
     }
-    run.scatter(acc, shape, table.columns(), table.windows());
+    run.scatter(acc, shape, reader.columns(), reader.windows());
 }
 
-bool CallbackAccumulation::obtain_memory(int width, int height) {
+bool CallbackSources::obtain_memory(int width, int height) {
     const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    height_ = h;
     capacity_ = h > kRunBufferRows ? h : (w * h < kRunBufferRows ? w * h : kRunBufferRows);
     start_ = obtain<std::size_t>(w + 1);
     windows_ = obtain<SourceWindow>(w);
@@ -165,29 +170,15 @@ bool CallbackAccumulation::obtain_memory(int width, int height) {
     return start_ && windows_ && rows_;
 }
 
-void CallbackAccumulation::run(float* acc, ScatterShape const& shape, void* source,
-                               GlowPixelCallback readPixel, float threshold, Watch& watch) {
-    const std::size_t h = static_cast<std::size_t>(shape.height);
-    const ColumnSources sources{start_.get(), rows_.get()};
-    Run run(shape.n);
-    std::size_t fill = 0;
-    for (int x = 0; x < shape.width; ++x) {
-        if (watch.stop_requested()) break;
-        start_[static_cast<std::size_t>(x)] = fill;
-        for (int y = 0; y < shape.height; ++y) {
-            KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
-            readPixel(source, x, y, px);
-            if (px.r >= threshold || px.g >= threshold || px.b >= threshold) rows_[fill++] = y;
-        }
-        start_[static_cast<std::size_t>(x) + 1] = fill;
-        run.add_column(fill - start_[static_cast<std::size_t>(x)]);
-        watch.column_done();
-        if (run.full() || fill + h > capacity_) {
-            run.scatter(acc, shape, sources, windows_.get());
-            fill = 0;
-        }
+void CallbackSources::read(int x) {
+    const std::size_t c = static_cast<std::size_t>(x);
+    start_[c] = fill_;
+    for (int y = 0; y < static_cast<int>(height_); ++y) {
+        KELRgdGlowColor px{0.0f, 0.0f, 0.0f, 0.0f};
+        readPixel_(source_, x, y, px);
+        if (px.r >= threshold_ || px.g >= threshold_ || px.b >= threshold_) rows_[fill_++] = y;
     }
-    run.scatter(acc, shape, sources, windows_.get());
+    start_[c + 1] = fill_;
 }
 
 }  // namespace kel

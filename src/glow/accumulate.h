@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "glow/buffer.h"
-#include "glow/simd.h"
+#include "glow/copies.h"
 #include "glow/watch.h"
 
 namespace kel {
@@ -24,21 +24,63 @@ struct ScatterShape {
     int height;
 };
 
-// The array form's glow sources, every column's, found in one pass along the
-// rows; with each column's window of sources within reach of the row being
-// scattered.
-class SourceTable {
+// Where the accumulation pass finds each column's glow sources: read(x)
+// makes column x's available through columns(), in the frame of the image's
+// columns, until the run they belong to is scattered.
+class SourceReader {
 public:
-    // False when its memory could not be obtained.
-    bool build(float const* src, std::size_t width, std::size_t height, float threshold);
-    ColumnSources columns() const { return {start_.get(), rows_.get()}; }
+    virtual ~SourceReader() = default;
+    virtual void read(int x) = 0;
+    virtual ColumnSources columns() const = 0;
     std::size_t count(int x) const {
-        const std::size_t c = static_cast<std::size_t>(x);
-        return start_[c + 1] - start_[c];
+        const ColumnSources c = columns();
+        return c.start[static_cast<std::size_t>(x) + 1] - c.start[static_cast<std::size_t>(x)];
     }
-    SourceWindow* windows() { return windows_.get(); }
+    virtual SourceWindow* windows() = 0;
+    // Whether the sources read must be scattered before the next column.
+    virtual bool full() const { return false; }
+    // The sources read so far were scattered.
+    virtual void scattered() {}
+};
+
+// The array form's sources, every column's, found in one pass along the
+// rows before the first column.
+class SourceTable final : public SourceReader {
+public:
+    // From a width x height rectangle of RGBA pixels whose rows lie
+    // rowPixels pixels apart. False when its memory could not be obtained.
+    bool build(float const* src, std::size_t rowPixels, std::size_t width, std::size_t height,
+               float threshold);
+    void read(int) override {}
+    ColumnSources columns() const override { return {start_.get(), rows_.get()}; }
+    SourceWindow* windows() override { return windows_.get(); }
 
 private:
+    Block<std::size_t> start_;
+    Block<int> rows_;
+    Block<SourceWindow> windows_;
+};
+
+// The sources read through the pixel callback, pixel by pixel, a column at
+// a time, into a buffer that holds at least one column's.
+class CallbackSources final : public SourceReader {
+public:
+    CallbackSources(void* source, GlowPixelCallback readPixel, float threshold)
+        : source_(source), readPixel_(readPixel), threshold_(threshold) {}
+    // False when its memory could not be obtained; called before any
+    // callback.
+    bool obtain_memory(int width, int height);
+    void read(int x) override;
+    ColumnSources columns() const override { return {start_.get(), rows_.get()}; }
+    SourceWindow* windows() override { return windows_.get(); }
+    bool full() const override { return fill_ + height_ > capacity_; }
+    void scattered() override { fill_ = 0; }
+
+private:
+    void* source_;
+    GlowPixelCallback readPixel_;
+    float threshold_;
+    std::size_t height_ = 0, capacity_ = 0, fill_ = 0;
     Block<std::size_t> start_;
     Block<int> rows_;
     Block<SourceWindow> windows_;
@@ -76,28 +118,9 @@ private:
 void scatter_columns(float* acc, ScatterShape const& shape, ColumnSources const& sources, int x0,
                      int x1, SourceWindow* windows);
 
-// The accumulation pass of the watched array form: the table's columns in
-// runs, with a poll before every column and a report after it. A poll that
-// asks to stop ends the pass; the columns visited until then are scattered.
-void accumulate_columns(float* acc, ScatterShape const& shape, SourceTable& table, Watch& watch);
-
-// The accumulation pass through the pixel callback: each column read pixel
-// by pixel and its sources collected into the current run.
-class CallbackAccumulation {
-public:
-    // False when the run's memory could not be obtained; called before any
-    // callback.
-    bool obtain_memory(int width, int height);
-    // A poll that asks to stop ends the pass; the columns read until then
-    // are scattered.
-    void run(float* acc, ScatterShape const& shape, void* source, GlowPixelCallback readPixel,
-             float threshold, Watch& watch);
-
-private:
-    Block<std::size_t> start_;
-    Block<int> rows_;
-    Block<SourceWindow> windows_;
-    std::size_t capacity_ = 0;
-};
+// The accumulation pass of the watched forms: the columns in runs, with a
+// poll before every column and a report after it. A poll that asks to stop
+// ends the pass; the columns read until then are scattered.
+void accumulate_columns(float* acc, ScatterShape const& shape, SourceReader& reader, Watch& watch);
 
 }  // namespace kel

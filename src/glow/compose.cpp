@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "glow/compose_pixel.h"
-#include "glow/simd.h"
+#include "glow/copies.h"
 
 namespace kel {
 namespace {

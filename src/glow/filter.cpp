@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "base/maths.h"
 #include "base/portable.h"
 #include "glow/accumulate.h"
 #include "glow/buffer.h"
 #include "glow/compose.h"
-#include "glow/simd.h"
+#include "glow/copies.h"
+#include "glow/kernel.h"
 #include "glow/watch.h"
 
 namespace kel {
@@ -17,23 +17,6 @@ namespace {
 bool mul_fits(std::size_t a, std::size_t b, std::size_t& out) {
     if (mul_overflows(a, b, out)) return false;
     return out <= static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
-}
-
-// G * glow + T * ring for every cell and channel. Both products are of
-// floats and so exact in double: this is the very double the literal
-// scatter forms for every cell of every source.
-Block<double> combined_kernel(float const* glowKernel, float const* ringKernel, int n,
-                              float intensity, float ringIntensity) {
-    const float G = static_cast<float>(
-        kel::pow(static_cast<double>(static_cast<float>(intensity * 10.0)), 1.2000000476837158));
-    const float T = ringIntensity * G;
-    const std::size_t count = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    Block<double> kernel = obtain<double>(count);
-    if (!kernel) return kernel;
-    for (std::size_t t = 0; t < count; ++t)
-        kernel[t] = static_cast<double>(G) * static_cast<double>(glowKernel[t]) +
-                    static_cast<double>(T) * static_cast<double>(ringKernel[t]);
-    return kernel;
 }
 
 // An image without pixels: nothing to read, scatter or write, so nothing
@@ -48,20 +31,15 @@ void visit_empty_image(int width, Watch& watch) {
     watch.close();
 }
 
-// A call on arrays without callbacks can be watched by nothing until it
-// returns, so it may take its work in any order that keeps every cell's
-// order of contributions: it completes the accumulation one row at a time
-// and composes that row at once, with a single row of buffer. The sources
-// are found r rows ahead of the row being scattered, so a source row is
-// still in the caches when its composition reads it again.
-int filter_rows(float const* src, float* dst, ScatterShape const& shape, float threshold,
-                int useHLS) {
+// The fast path for unwatched arrays: as nothing sees the order of the work, each row is
+// finished (its cells' contributions in order) and composed while its sources are in cache.
+void filter_rows(float const* src, float* dst, ScatterShape const& shape, float threshold,
+                 int useHLS) {
     const std::size_t w = static_cast<std::size_t>(shape.width);
     const std::size_t rowFloats = 4 * w;
     RowSources sources;
     Block<float> row = obtain<float>(3 * w);
-    if (!row || !sources.obtain_memory(w, static_cast<std::size_t>(shape.height), shape.n))
-        return -2;
+    if (!row || !sources.obtain_memory(w, static_cast<std::size_t>(shape.height), shape.n)) return;
     const int r = shape.n / 2;
     int found = 0;  // rows whose sources are in their rings
     for (int y = 0; y < shape.height; ++y) {
@@ -79,7 +57,6 @@ int filter_rows(float const* src, float* dst, ScatterShape const& shape, float t
         const std::size_t offset = static_cast<std::size_t>(y) * rowFloats;
         compose_pixels(row.get(), 3, src + offset, dst + offset, 4, w, useHLS);
     }
-    return 0;
 }
 
 }  // namespace
@@ -98,50 +75,51 @@ bool glow_sizes_fit(int width, int height, int kernelSize) {
            mul_fits(kernelCells, 3 * sizeof(double), bytes);
 }
 
-int filter_glow_image(void* source, void* destination, int width, int height,
-                      float const* glowKernel, float const* ringKernel, int kernelSize,
-                      float threshold, float intensity, int useHLS, float ringIntensity,
-                      GlowProgressCallback progress, GlowInterruptCallback interrupt,
-                      GlowPixelCallback readPixel, GlowPixelCallback writePixel) {
+void filter_glow_image(void* source, void* destination, int width, int height,
+                       float const* glowKernel, float const* ringKernel, int kernelSize,
+                       float threshold, float intensity, int useHLS, float ringIntensity,
+                       GlowProgressCallback progress, GlowInterruptCallback interrupt,
+                       GlowPixelCallback readPixel, GlowPixelCallback writePixel) {
     if (source == nullptr || destination == nullptr || glowKernel == nullptr ||
         ringKernel == nullptr)
-        return -1;
-    if (kernelSize % 2 == 0 || !glow_sizes_fit(width, height, kernelSize)) return -1;
+        return;
+    if (kernelSize % 2 == 0 || !glow_sizes_fit(width, height, kernelSize)) return;
 
     Watch watch(progress, interrupt, width, height);
     if (width == 0 || height == 0) {
         visit_empty_image(width, watch);
-        return 0;
+        return;
     }
     Block<double> kernel =
-        combined_kernel(glowKernel, ringKernel, kernelSize, intensity, ringIntensity);
-    if (!kernel) return -2;
+        combined_glow_kernel(glowKernel, ringKernel, kernelSize, intensity, ringIntensity);
+    if (!kernel) return;
     const ScatterShape shape{kernel.get(), kernelSize, width, height};
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     float* src = static_cast<float*>(source);
 
     // Every block is obtained before the first callback: a failed request
     // leaves the destination untouched and the host uncalled.
-    if (readPixel == nullptr && !watch.watched())
-        return filter_rows(src, static_cast<float*>(destination), shape, threshold, useHLS);
+    if (readPixel == nullptr && !watch.watched()) {
+        filter_rows(src, static_cast<float*>(destination), shape, threshold, useHLS);
+        return;
+    }
     SourceTable table;
-    CallbackAccumulation reader;
-    if (readPixel == nullptr) {
-        if (!table.build(src, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                         threshold))
-            return -2;
-    } else if (!reader.obtain_memory(width, height)) {
-        return -2;
+    CallbackSources read(source, readPixel, threshold);
+    SourceReader* reader = &table;
+    if (readPixel != nullptr) {
+        if (!read.obtain_memory(width, height)) return;
+        reader = &read;
+    } else if (!table.build(src, static_cast<std::size_t>(width), static_cast<std::size_t>(width),
+                            static_cast<std::size_t>(height), threshold)) {
+        return;
     }
     Block<float> acc = obtain<float>(3 * pixels, true);
-    if (!acc) return -2;
+    if (!acc) return;
 
-    if (readPixel == nullptr) accumulate_columns(acc.get(), shape, table, watch);
-    else reader.run(acc.get(), shape, source, readPixel, threshold, watch);
+    accumulate_columns(acc.get(), shape, *reader, watch);
     compose_columns(acc.get(), width, height, {source, destination, readPixel, writePixel}, useHLS,
                     watch);
     watch.close();
-    return 0;
 }
 
 }  // namespace kel

@@ -13,15 +13,14 @@ bool glow_sizes_fit(int width, int height, int kernelSize);
 
 // Scatters G * glowKernel + T * ringKernel around every pixel with a channel
 // at or above `threshold` (column by column), brings the sum into range and
-// composites it over the source into the destination. Returns 0 when done
-// (also after an interruption), -1 when an image or kernel is null or a size
-// is unusable (negative, an even or non-positive kernel side, overflowing
-// buffers), -2 when its buffers could not be obtained. On -1 and -2 nothing
-// is written and no callback is called.
-int filter_glow_image(void* source, void* destination, int width, int height,
-                      float const* glowKernel, float const* ringKernel, int kernelSize,
-                      float threshold, float intensity, int useHLS, float ringIntensity,
-                      GlowProgressCallback progress, GlowInterruptCallback interrupt,
-                      GlowPixelCallback readPixel, GlowPixelCallback writePixel);
+// composites it over the source into the destination. An image or kernel
+// that is null, a size that is unusable (negative, an even or non-positive
+// kernel side, overflowing buffers) or buffers that cannot be obtained: then
+// nothing is written and no callback is called.
+void filter_glow_image(void* source, void* destination, int width, int height,
+                       float const* glowKernel, float const* ringKernel, int kernelSize,
+                       float threshold, float intensity, int useHLS, float ringIntensity,
+                       GlowProgressCallback progress, GlowInterruptCallback interrupt,
+                       GlowPixelCallback readPixel, GlowPixelCallback writePixel);
 
 }  // namespace kel

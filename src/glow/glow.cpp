@@ -31,7 +31,7 @@ void glow(void* source, void* destination, int width, int height, float threshol
     // The filter runs only on kernels that were built: a missing kernel or
     // missing scratch leaves the destination as it was.
     if (compute_glow_kernels(glowKernel.get(), ringKernel.get(), n, hue, saturation, useHLS,
-                             ringWidth, rayLength, rayRegularity) == 0) {
+                             ringWidth, rayLength, rayRegularity)) {
         filter_glow_image(source, destination, width, height, glowKernel.get(), ringKernel.get(), n,
                           threshold, intensity, useHLS, ringIntensity, progress, interrupt,
                           readPixel, writePixel);

@@ -95,12 +95,9 @@ void sample_glow_profile(float distance, float const* table, std::size_t count, 
                                     static_cast<double>(b[c]) * f);
 }
 
-int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernelSize, float hue,
-                         float saturation, int useHLS, float ringWidth, float rayLength,
-                         float rayRegularity) {
-    if (glowKernel == nullptr || ringKernel == nullptr) return -1;
-    const int n = kernelSize;
-    if (n < 1) return -1;
+bool compute_glow_kernels(float* glowKernel, float* ringKernel, int n, float hue, float saturation,
+                          int useHLS, float ringWidth, float rayLength, float rayRegularity) {
+    if (glowKernel == nullptr || ringKernel == nullptr || n < 1) return false;
     const int h = n / 2;
     const float spread = static_cast<float>(0.7 * ringWidth + 0.3);
     const float step = static_cast<float>(6.0 / (h + 1.0));
@@ -112,7 +109,7 @@ int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernel
     Block<float> ringProfile = obtain<float>(3 * M);
     Block<float> rayMask = obtain<float>(cells);
     Block<float> streakMask = obtain<float>(cells);
-    if (!glowProfile || !ringProfile || !rayMask || !streakMask) return -2;
+    if (!glowProfile || !ringProfile || !rayMask || !streakMask) return false;
     for (std::size_t e = 0; e < 3 * M; ++e) glowProfile[e] = ringProfile[e] = 0.0f;
 
     RayTables const& tables = ray_tables();
@@ -159,7 +156,26 @@ int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernel
                 kernel[3 * c + ch] = static_cast<float>(kernel[3 * c + ch] / sum);
         }
     }
-    return 0;
+    return true;
+}
+
+float glow_weight(float intensity) {
+    return static_cast<float>(
+        kel::pow(static_cast<double>(static_cast<float>(intensity * 10.0)), 1.2000000476837158));
+}
+
+Block<double> combined_glow_kernel(float const* glowKernel, float const* ringKernel, int n,
+                                   float intensity, float ringIntensity) {
+    const float G = glow_weight(intensity);
+    const float T = ringIntensity * G;
+    const std::size_t count = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    Block<double> kernel = obtain<double>(count);
+    if (!kernel) return kernel;
+    // The very double the literal scatter forms for every cell of every source.
+    for (std::size_t t = 0; t < count; ++t)
+        kernel[t] = static_cast<double>(G) * static_cast<double>(glowKernel[t]) +
+                    static_cast<double>(T) * static_cast<double>(ringKernel[t]);
+    return kernel;
 }
 
 }  // namespace kel

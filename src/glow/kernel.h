@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "glow/buffer.h"
+
 namespace kel {
 
 // Integral of the glare point-spread function over [x0, x1] x [y0, y1]
@@ -26,12 +28,20 @@ void sample_glow_profile(float distance, float const* table, std::size_t count, 
                          float stretch, float* out);
 
 // Fills both n x n RGB kernels (3 n^2 floats each) and normalises every
-// channel to sum 1; a channel whose sum is 0 is left all zero. Returns 0 when
-// built, -1 when a kernel is null or n < 1 (nothing done), -2 when scratch
-// memory could not be obtained (kernels not built). A negative rayLength, or
-// one that is not a number, acts as 0.
-int compute_glow_kernels(float* glowKernel, float* ringKernel, int const& kernelSize, float hue,
-                         float saturation, int useHLS, float ringWidth, float rayLength,
-                         float rayRegularity);
+// channel to sum 1; a channel whose sum is 0 is left all zero. False, with
+// the kernels not built, when a kernel is null, n < 1 or scratch memory
+// could not be obtained. A negative rayLength, or one that is not a number,
+// acts as 0.
+bool compute_glow_kernels(float* glowKernel, float* ringKernel, int n, float hue, float saturation,
+                          int useHLS, float ringWidth, float rayLength, float rayRegularity);
+
+// The glow weight G = pow(float(intensity * 10), 1.2f), in single precision.
+float glow_weight(float intensity);
+
+// The kernel every scatter adds: G * glow + T * ring (T = ringIntensity * G)
+// for each of the 3 n^2 cells and channels, in double, where both products
+// of floats are exact. Null when its memory could not be obtained.
+Block<double> combined_glow_kernel(float const* glowKernel, float const* ringKernel, int n,
+                                   float intensity, float ringIntensity);
 
 }  // namespace kel

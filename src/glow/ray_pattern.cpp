@@ -67,73 +67,45 @@ void plot_ray_sample(int x, int y, float distance, float amplitude, float* mask,
     if (g <= cover) g = static_cast<float>(cover + (1.0 - weight) * g);
 }
 
-void draw_ray_line_shallow(int x0, int y0, int x1, int y1, float amplitude, float* mask, int n) {
-    const int dx = x1 - x0;
-    const int ystep = y1 >= y0 ? 1 : -1;
-    const int ady = std::abs(y1 - y0);
-    int d = 2 * ady - dx;
-    const int incrE = 2 * ady;
-    const int incrNE = 2 * (ady - dx);
+void draw_ray_line_stepped(int a0, int b0, int a1, int b1, bool steep, float amplitude, float* mask,
+                           int n) {
+    // Steps along a (x for a shallow line, y for a steep one); b is the
+    // other axis. Cell (a, b) is (x, y) or, steep, (y, x).
+    auto plot = [&](int a, int b, float distance) {
+        if (steep) plot_ray_sample(b, a, distance, amplitude, mask, n);
+        else plot_ray_sample(a, b, distance, amplitude, mask, n);
+    };
+    const int da = a1 - a0;
+    const int bstep = b1 >= b0 ? 1 : -1;
+    const int adb = std::abs(b1 - b0);
+    int d = 2 * adb - da;
+    const int incrE = 2 * adb;
+    const int incrNE = 2 * (adb - da);
     const float len = static_cast<float>(
-        std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(ady) * ady));
+        std::sqrt(static_cast<double>(da) * da + static_cast<double>(adb) * adb));
     const float invDenom = static_cast<float>(1.0 / (2.0 * len));
-    const float edge = static_cast<float>(2.0 * dx * invDenom);
+    const float edge = static_cast<float>(2.0 * da * invDenom);
 
-    plot_ray_sample(x0, y0, 0.0f, amplitude, mask, n);
-    plot_ray_sample(x0, y0 + 1, edge, amplitude, mask, n);
-    plot_ray_sample(x0, y0 - 1, edge, amplitude, mask, n);
-    int x = x0;
-    int y = y0;
-    while (x < x1) {
+    plot(a0, b0, 0.0f);
+    plot(a0, b0 + 1, edge);
+    plot(a0, b0 - 1, edge);
+    int a = a0;
+    int b = b0;
+    while (a < a1) {
         int num;
         if (d < 0) {
-            num = d + dx;
+            num = d + da;
             d += incrE;
         } else {
-            num = d - dx;
+            num = d - da;
             d += incrNE;
-            y += ystep;
+            b += bstep;
         }
-        ++x;
+        ++a;
         const double D = num * static_cast<double>(invDenom);
-        plot_ray_sample(x, y, static_cast<float>(D), amplitude, mask, n);
-        plot_ray_sample(x, y + ystep, static_cast<float>(edge - D), amplitude, mask, n);
-        plot_ray_sample(x, y - ystep, static_cast<float>(edge + D), amplitude, mask, n);
-    }
-}
-
-void draw_ray_line_steep(int x0, int y0, int x1, int y1, float amplitude, float* mask, int n) {
-    const int dy = y1 - y0;
-    const int xstep = x1 >= x0 ? 1 : -1;
-    const int adx = std::abs(x1 - x0);
-    int d = 2 * adx - dy;
-    const int incrE = 2 * adx;
-    const int incrNE = 2 * (adx - dy);
-    const float len = static_cast<float>(
-        std::sqrt(static_cast<double>(dy) * dy + static_cast<double>(adx) * adx));
-    const float invDenom = static_cast<float>(1.0 / (2.0 * len));
-    const float edge = static_cast<float>(2.0 * dy * invDenom);
-
-    plot_ray_sample(x0, y0, 0.0f, amplitude, mask, n);
-    plot_ray_sample(x0 + 1, y0, edge, amplitude, mask, n);
-    plot_ray_sample(x0 - 1, y0, edge, amplitude, mask, n);
-    int x = x0;
-    int y = y0;
-    while (y < y1) {
-        int num;
-        if (d < 0) {
-            num = d + dy;
-            d += incrE;
-        } else {
-            num = d - dy;
-            d += incrNE;
-            x += xstep;
-        }
-        ++y;
-        const double D = num * static_cast<double>(invDenom);
-        plot_ray_sample(x, y, static_cast<float>(D), amplitude, mask, n);
-        plot_ray_sample(x + xstep, y, static_cast<float>(edge - D), amplitude, mask, n);
-        plot_ray_sample(x - xstep, y, static_cast<float>(edge + D), amplitude, mask, n);
+        plot(a, b, static_cast<float>(D));
+        plot(a, b + bstep, static_cast<float>(edge - D));
+        plot(a, b - bstep, static_cast<float>(edge + D));
     }
 }
 
@@ -153,12 +125,13 @@ void draw_ray_line(int x0, int y0, int x1, int y1, float amplitude, float* mask,
         const float s = static_cast<float>(std::fabs(static_cast<double>(dy) / dx));
         shallow = s <= 1.0f;  // a slope of exactly 1 is drawn as shallow
     }
+    // Drawn from the end with the smaller coordinate along the stepped axis.
     if (shallow) {
-        if (x0 <= x1) draw_ray_line_shallow(x0, y0, x1, y1, amplitude, mask, n);
-        else draw_ray_line_shallow(x1, y1, x0, y0, amplitude, mask, n);
+        if (x0 <= x1) draw_ray_line_stepped(x0, y0, x1, y1, false, amplitude, mask, n);
+        else draw_ray_line_stepped(x1, y1, x0, y0, false, amplitude, mask, n);
     } else {
-        if (y0 <= y1) draw_ray_line_steep(x0, y0, x1, y1, amplitude, mask, n);
-        else draw_ray_line_steep(x1, y1, x0, y0, amplitude, mask, n);
+        if (y0 <= y1) draw_ray_line_stepped(y0, x0, y1, x1, true, amplitude, mask, n);
+        else draw_ray_line_stepped(y1, x1, y0, x0, true, amplitude, mask, n);
     }
 }
 

@@ -31,11 +31,15 @@ float ray_level(int i, float regularity);
 void plot_ray_sample(int x, int y, float distance, float amplitude, float* mask, int n);
 
 // Anti-aliased line from (x0, y0) to (x1, y1); a single point sets its cell
-// to 1. The shallow drawer wants x0 <= x1 and |y1 - y0| <= x1 - x0, the steep
-// one y0 <= y1 and |x1 - x0| < y1 - y0.
+// to 1. A line with |dy| <= |dx| is shallow: it steps along x, otherwise
+// along y.
 void draw_ray_line(int x0, int y0, int x1, int y1, float amplitude, float* mask, int n);
-void draw_ray_line_shallow(int x0, int y0, int x1, int y1, float amplitude, float* mask, int n);
-void draw_ray_line_steep(int x0, int y0, int x1, int y1, float amplitude, float* mask, int n);
+
+// The midpoint drawer, stepping along axis a from a0 to a1 (a0 <= a1, |b1 -
+// b0| <= a1 - a0), b being the other axis: (a, b) = (x, y) for a shallow
+// line, (y, x) for a steep one.
+void draw_ray_line_stepped(int a0, int b0, int a1, int b1, bool steep, float amplitude, float* mask,
+                           int n);
 
 // Clears both n x n masks and draws the 128 rays from the centre into each.
 void draw_ray_pattern(float* rayMask, float* streakMask, int n, float const* rayWeights,

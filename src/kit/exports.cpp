@@ -134,5 +134,5 @@ void RGBtoHSV(float r, float g, float b, float& h, float& s, float& v) {
 
 Text3DRGB ComputeRampColor(float pos, ColorCursor const* const keys) {
     if (!keys) return Text3DRGB{0.0f, 0.0f, 0.0f};
-    return canonical(kel::ramp_color(pos, keys));
+    return canonical(kel::ramp_colour(pos, {{keys[0], keys[1], keys[2], keys[3], keys[4]}}));
 }

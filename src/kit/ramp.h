@@ -3,9 +3,14 @@
 
 #include <KELRmaShaders.h>
 
+#include <array>
+
 namespace kel {
 
 constexpr int kRampKeys = 5;
+
+// One call's keys: each call has its own, so concurrent calls share nothing.
+using RampKeys = std::array<ColorCursor, kRampKeys>;
 
 inline bool ramp_key_enabled(const ColorCursor& k) {
     // -1.0 is the ramp's off switch; a NaN position cannot be placed on the
@@ -13,11 +18,11 @@ inline bool ramp_key_enabled(const ColorCursor& k) {
     return k.position != -1.0f && k.position == k.position;
 }
 
-inline Text3DRGB ramp_color(float pos, const ColorCursor* keys) {
+inline Text3DRGB ramp_colour(float pos, const RampKeys& keys) {
     const ColorCursor* K[kRampKeys];
     int u = 0;
-    for (int i = 0; i < kRampKeys; ++i)
-        if (ramp_key_enabled(keys[i])) K[u++] = &keys[i];
+    for (const ColorCursor& k : keys)
+        if (ramp_key_enabled(k)) K[u++] = &k;
     if (u == 0) return Text3DRGB{0.0f, 0.0f, 0.0f};
     if (!(pos >= 0.0f && pos <= 1.0f)) return K[0]->color;
     int j = 0;

@@ -57,15 +57,21 @@ KEL_ALWAYS_INLINE float gnoise2_scalar(float x, float y) {
 }
 
 // Three dimensions: the four y + z hash sums are formed once from two y and
-// two z lookups, then shared by the corner pairs along x.
+// two z lookups, then shared by the corner pairs along x. This is the
+// reference form: the vector forms take the same steps, under the same names.
 KEL_ALWAYS_INLINE float gnoise3_scalar(float x, float y, float z) {
     if (!finite_coordinate(x) || !finite_coordinate(y) || !finite_coordinate(z)) return 0.0f;
+    // Split: the cell and the fraction of each coordinate.
     const LatticeCoord cx = split_coordinate(x);
     const LatticeCoord cy = split_coordinate(y);
     const LatticeCoord cz = split_coordinate(z);
+    // Offsets from the near corners (f) and the far ones (g), and the blend
+    // weights, each rounded to float.
     const float fx = cx.frac, fy = cy.frac, fz = cz.frac;
     const float gx = fx - 1.0f, gy = fy - 1.0f, gz = fz - 1.0f;
     const float sx = smoothstep2(fx), sy = smoothstep2(fy), sz = smoothstep2(fz);
+    // Hash: the row (b, c) of the cell starts at h_bc; its corner a = 1 is
+    // the next entry of the hashed table.
     const std::uint32_t y0 = kPermutation[cy.cell & 0xFFu];
     const std::uint32_t y1 = kPermutation[(cy.cell + 1u) & 0xFFu];
     const std::uint32_t z0 = kPermutation[cz.cell & 0xFFu];
@@ -74,6 +80,8 @@ KEL_ALWAYS_INLINE float gnoise3_scalar(float x, float y, float z) {
     const std::uint32_t h10 = cx.cell + y1 + z0;
     const std::uint32_t h01 = cx.cell + y0 + z1;
     const std::uint32_t h11 = cx.cell + y1 + z1;
+    // Gradients at the eight corners, and their terms: the dot product of
+    // the gradient with the offset to the point, in double, rounded once.
     const HashedGradient& g000 = hashed_gradient(h00);
     const HashedGradient& g100 = hashed_gradient(h00 + 1u);
     const HashedGradient& g010 = hashed_gradient(h10);
@@ -90,6 +98,7 @@ KEL_ALWAYS_INLINE float gnoise3_scalar(float x, float y, float z) {
     const float c101 = gradient_dot3(g101.x, g101.y, g101.z, gx, fy, gz);
     const float c011 = gradient_dot3(g011.x, g011.y, g011.z, fx, gy, gz);
     const float c111 = gradient_dot3(g111.x, g111.y, g111.z, gx, gy, gz);
+    // Blend along x, then y, then z, each lerp rounded to float.
     return lerp(sz, lerp(sy, lerp(sx, c000, c100), lerp(sx, c010, c110)),
                 lerp(sy, lerp(sx, c001, c101), lerp(sx, c011, c111)));
 }

@@ -1,6 +1,7 @@
 // Internal: the noise lattice. The fixed permutation, the value and gradient
-// tables with their one-time fills, the lattice index and the per-corner
-// gradient term, shared by value noise, gradient noise and the fractal sums.
+// tables with their one-time fills, the per-corner gradient term and the
+// coordinate split, shared by value noise, gradient noise and the fractal
+// sums.
 //
 // Each table is filled at the first noise call that needs it, from the
 // library generator's state at that moment, exactly once even when first
@@ -88,20 +89,6 @@ KEL_ALWAYS_INLINE float random_signed(RandomSession& session) {
     return static_cast<float>(1.0 - 2.0 * u);
 }
 
-// Table index of a lattice point. The y and z coordinates are hashed each on
-// its own and both added to x (not nested); the sum is unsigned so it wraps
-// instead of overflowing, and only its low eight bits are used, which makes
-// every axis periodic with period 256 (-1 hashes like 255). Coordinates beyond
-// the dimension are ignored; any dimension other than 1 or 2 hashes as 3.
-KEL_ALWAYS_INLINE int lattice_index(int dimension, int ix, int iy, int iz) {
-    const std::uint32_t x = static_cast<std::uint32_t>(ix);
-    const std::uint32_t y = static_cast<std::uint32_t>(iy);
-    const std::uint32_t z = static_cast<std::uint32_t>(iz);
-    if (dimension == 1) return kPermutation[x & 0xFFu];
-    if (dimension == 2) return kPermutation[(x + kPermutation[y & 0xFFu]) & 0xFFu];
-    return kPermutation[(x + kPermutation[y & 0xFFu] + kPermutation[z & 0xFFu]) & 0xFFu];
-}
-
 // Gradient terms in double from exactly widened components, summed x, y, z in
 // that order and rounded to float once.
 KEL_ALWAYS_INLINE float gradient_dot1(double gx, float fx) { return static_cast<float>(gx * fx); }
@@ -111,18 +98,6 @@ KEL_ALWAYS_INLINE float gradient_dot2(double gx, double gy, float fx, float fy) 
 KEL_ALWAYS_INLINE float gradient_dot3(double gx, double gy, double gz, float fx, float fy,
                                       float fz) {
     return static_cast<float>(gx * fx + gy * fy + gz * fz);
-}
-
-// Contribution of lattice point (ix, iy, iz) to gradient noise at the point
-// (ix + fx, iy + fy, iz + fz). For dimensions 1 and 2 the leading components
-// of the unit gradient are used as they are. Other dimensions give 0. Reads
-// the gradient table as it stands: the caller has ensured it is filled.
-inline float gnoise_lattice(int dimension, int ix, int iy, int iz, float fx, float fy, float fz) {
-    if (dimension < 1 || dimension > 3) return 0.0f;
-    const Gradient& g = gradient_table[lattice_index(dimension, ix, iy, iz)];
-    if (dimension == 1) return gradient_dot1(g.x, fx);
-    if (dimension == 2) return gradient_dot2(g.x, g.y, fx, fy);
-    return gradient_dot3(g.x, g.y, g.z, fx, fy, fz);
 }
 
 // A finite coordinate split into its lattice cell modulo 2^32 (only the low

@@ -39,4 +39,18 @@ inline float turbulence(int dimension, float x, float y, float z, float octaves,
     return noise::turbulence(dimension, x, y, z, octaves, lacunarity, gain);
 }
 
+// The fractal sum a texture reads: how it samples the octaves, and which sum.
+struct FractalParams {
+    int dimension;
+    float octaves;
+    float lacunarity;
+    float gain;
+    bool turbulence;  // the sum of absolute values, else the signed sum
+};
+
+inline float fractal_sum(FractalParams const& f, float x, float y, float z) {
+    return f.turbulence ? turbulence(f.dimension, x, y, z, f.octaves, f.lacunarity, f.gain)
+                        : fbm(f.dimension, x, y, z, f.octaves, f.lacunarity, f.gain);
+}
+
 }  // namespace kel

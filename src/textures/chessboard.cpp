@@ -7,7 +7,7 @@
 
 namespace kel {
 
-float PulseTrainIntegral(float x, float e) {
+float pulse_train_integral(float x, float e) {
     // std::floor agrees with Floor wherever Floor is defined and, unlike an
     // int, also holds the period count of a huge or infinite x.
     const float m = std::floor(x);
@@ -29,8 +29,8 @@ namespace {
 float tile_coverage(float p, float frac, float edge, float s) {
     if (s == 0.0f)
         return kel::smoothstep1(0.0f, edge, frac) - kel::smoothstep1(1.0f - edge, 1.0f, frac);
-    const double covered = static_cast<double>(kel::PulseTrainIntegral(p + s, edge)) -
-                           kel::PulseTrainIntegral(p, edge);
+    const double covered = static_cast<double>(kel::pulse_train_integral(p + s, edge)) -
+                           kel::pulse_train_integral(p, edge);
     return static_cast<float>(covered / s);
 }
 
@@ -38,29 +38,27 @@ float tile_coverage(float p, float frac, float edge, float s) {
 
 namespace kel {
 
-Text3DRGB chessboard(float u, float v, float tileWidth, float tileHeight, float jointWidth,
-                     float jointHeight, float rowOffset, float filterWidth, Text3DRGB jointColor,
-                     Text3DRGB tile1, Text3DRGB tile2, float tile2Flag, Text3DRGB tile3,
-                     float tile3Flag, Text3DRGB tile4, float tile4Flag) {
-    const float W = tileWidth + jointWidth;
-    const float H = tileHeight + jointHeight;
+Text3DRGB chessboard(ChessboardLayout const& board, ChessboardColours const& colours, float u,
+                     float v) {
+    const Text3DRGB joint = colours.joint;
+    const float W = board.tile_width + board.joint_width;
+    const float H = board.tile_height + board.joint_height;
     // A zero period has no tiles to show; every way the division by it could
     // go (an infinite or undefined coverage) ends on the joint anyway.
-    if (W == 0.0f || H == 0.0f) return jointColor;
+    if (W == 0.0f || H == 0.0f) return joint;
 
-    const float EX = static_cast<float>(0.5 * jointWidth / W);
-    const float EY = static_cast<float>(0.5 * jointHeight / H);
+    const float EX = static_cast<float>(0.5 * board.joint_width / W);
+    const float EY = static_cast<float>(0.5 * board.joint_height / H);
     float U = static_cast<float>(10.0 * u / W);
     const float V = static_cast<float>(10.0 * v / H);
 
     Text3DRGB tiles[4];
     int n = 0;
-    tiles[n++] = tile1;
-    if (tile2Flag != -1.0f) tiles[n++] = tile2;
-    if (tile3Flag != -1.0f) tiles[n++] = tile3;
-    if (tile4Flag != -1.0f) tiles[n++] = tile4;
+    tiles[n++] = colours.tiles[0];
+    for (int i = 1; i < 4; ++i)
+        if (colours.flags[i] != -1.0f) tiles[n++] = colours.tiles[i];
 
-    if (kel::mod(0.5f * V, 1.0f) > 0.5f) U = U + rowOffset;
+    if (kel::mod(0.5f * V, 1.0f) > 0.5f) U = U + board.row_offset;
 
     // Period indices stay floats: they are whole numbers, exact as far as a
     // float can hold U and V, and never need an int that could overflow.
@@ -75,7 +73,7 @@ Text3DRGB chessboard(float u, float v, float tileWidth, float tileHeight, float 
     if (fu >= 1.0f) fu = kBelowOne;
     if (fv >= 1.0f) fv = kBelowOne;
 
-    float S = filterWidth;
+    float S = board.filter_width;
     if (!(S > 0.0f)) S = 0.0f;  // negative, and not a number: unfiltered
     if (S > 0.5f) S = 0.5f;
 
@@ -94,7 +92,7 @@ Text3DRGB chessboard(float u, float v, float tileWidth, float tileHeight, float 
     // Mod of a whole number by 1..4 is a whole number in [0, n); the test
     // only keeps the read inside the list whatever Mod may become.
     if (index < 0 || index >= n) index = 0;
-    return kel::mix_rgb(jointColor, tiles[index], w);
+    return kel::mix_rgb(joint, tiles[index], w);
 }
 
 }  // namespace kel

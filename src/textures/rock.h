@@ -9,12 +9,9 @@
 
 namespace kel {
 
-inline Text3DRGB rock(int dimension, float x, float y, float z, unsigned char turbulence,
-                      float octaves, float lacunarity, float gain, float featureSize,
-                      Text3DRGB first, Text3DRGB second) {
-    const float n = turbulence != 0 ? kel::turbulence(dimension, x, y, z, octaves, lacunarity, gain)
-                                    : kel::fbm(dimension, x, y, z, octaves, lacunarity, gain);
-    const float t = fadeout(n, 0.0f, 1.0f, featureSize);
+inline Text3DRGB rock(FractalParams const& noise, float feature_size, Text3DRGB first,
+                      Text3DRGB second, float x, float y, float z) {
+    const float t = fadeout(fractal_sum(noise, x, y, z), 0.0f, 1.0f, feature_size);
     // Plain float arithmetic, each operation rounded, unlike the double
     // blend of MixRGB: t is not clamped and t = 1 need not give exactly
     // `second`.

@@ -4,17 +4,34 @@
 
 #include <KELRmaShaders.h>
 
+#include "kit/ramp.h"
+#include "noise/noise.h"
+
 namespace kel {
 
-Text3DRGB vein_pattern(int dimension, KELDirectionText3D direction, float x, float y, float z,
-                       int turbulence, float warp, float octaves, float lacunarity, float gain,
-                       float featureSize, Text3DRGB c0, float p0, Text3DRGB c1, float p1,
-                       Text3DRGB c2, float p2, Text3DRGB c3, float p3, Text3DRGB c4, float p4);
+// How the phase is formed: the distance along `direction`, plus `warp`
+// times the fractal sum.
+struct VeinParams {
+    FractalParams noise;
+    KELDirectionText3D direction;
+    float warp;
+    float feature_size;
+};
 
-Text3DRGB vein_alternate(int dimension, KELDirectionText3D direction, float x, float y, float z,
-                         int turbulence, float warp, float octaves, float lacunarity, float gain,
-                         float featureSize, Text3DRGB background, float unused, Text3DRGB vein1,
-                         float halfWidth1, Text3DRGB vein2, float halfWidth2, Text3DRGB vein3,
-                         float halfWidth3, Text3DRGB vein4, float halfWidth4);
+// The veins' switch: the low eight bits 1 pick turbulence, anything else fBm.
+inline bool vein_turbulence(int turbulence) {
+    return (static_cast<unsigned>(turbulence) & 0xFFu) == 1u;
+}
+
+// One colour of the alternating veins; a half-width of -1 leaves it out.
+struct VeinStripe {
+    Text3DRGB colour;
+    float half_width;
+};
+
+Text3DRGB vein_pattern(VeinParams const& veins, RampKeys const& keys, float x, float y, float z);
+
+Text3DRGB vein_alternate(VeinParams const& veins, Text3DRGB background,
+                         VeinStripe const (&stripes)[4], float x, float y, float z);
 
 }  // namespace kel

@@ -11,6 +11,8 @@
 #   interrupt-twice         a second SIGINT exits at once, without waiting for the poll
 #   alpha                   --alpha over: the glow's coverage becomes the alpha of transparent parts
 #   report                  the "wrote" line of every command, the glow's times on its progress lines
+#   glow-threads            the glow on any number of threads equals the classic Glow bit for bit
+#   fast                    --fast stays within the documented bound of the exact glow
 #   texture-help            kelrma texture --help lists every option all textures share
 #   jpeg FIXTURES           JPEG input: colour and grey as libjpeg decodes them; bad files refused
 #   exr-channels FIXTURES   EXRs without plain R, G, B: layers, parts, chroma, deep data
@@ -174,7 +176,7 @@ interrupt-twice)
     # answered at the filter's next poll, far off; the second must end the
     # process at once.
     "$tool" scene -W 2048 -H 2048 --half -o "$work/big.exr" || fail "scene"
-    "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 --quiet 2>"$work/stderr" &
+    "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 --threads 1 --quiet 2>"$work/stderr" &
     pid=$!
     # Let it read the image and start filtering (reading takes well under 1 s).
     sleep 2
@@ -220,14 +222,80 @@ report)
     done
     # A glow of a second or more: its progress lines (stderr is not a
     # terminal) carry the time spent and, once under way, the time left.
-    "$tool" scene -q -W 1400 -H 900 --half -o "$work/scene.exr" || fail "scene"
-    "$tool" glow "$work/scene.exr" -o "$work/glow.exr" --size 0.5 --threshold 0.5 2>"$work/stderr" ||
+    "$tool" scene -q -W 1600 -H 1000 --half -o "$work/scene.exr" || fail "scene"
+    "$tool" glow "$work/scene.exr" -o "$work/glow.exr" --size 0.8 --threshold 0.5 --threads 1 2>"$work/stderr" ||
         fail "glow: $(cat "$work/stderr")"
     cat "$work/stderr"
     grep -qE '^glow: +[0-9.]+%  \([0-9]+ s, about [0-9]+ s left\)$' "$work/stderr" ||
         fail "no progress line with the time left"
     grep -qxE 'glow: 100\.0%  \([0-9]+ s\)' "$work/stderr" || fail "no closing line with the time spent"
     tail -n 1 "$work/stderr" | grep -q '^wrote ' || fail "the last line is not the 'wrote' line"
+    ;;
+
+glow-threads)
+    # --callbacks runs the classic Glow on one thread: the reference.
+    "$tool" scene -q -W 301 -H 203 -o "$work/scene.exr" || fail "scene"
+    # Each case: the input and the glow's options. Size 1 makes the kernel
+    # (203 rows) far taller than the bands of many threads.
+    cases=(
+        "$work/scene.exr|--size 0.3 --threshold 0.5"
+        "$work/scene.exr|--size 1 --threshold 0.5 --hls --ray-regularity 0.2"
+        "$work/scene.exr|--size 0.05 --ray-regularity 1 --ring-intensity 1"
+        "$data/lights.png|--threshold 0.9 --size 0.6"
+        "$data/transparent.png|--threshold 0.9 --size 0.5 --alpha over"
+    )
+    for c in "${cases[@]}"; do
+        input=${c%%|*}
+        read -r -a opts <<<"${c#*|}"
+        "$tool" glow "$input" -o "$work/classic.exr" "${opts[@]}" --callbacks -q || fail "classic glow ${opts[*]}"
+        for j in 1 2 7 16; do
+            "$tool" glow "$input" -o "$work/threads-$j.exr" "${opts[@]}" --threads $j -q ||
+                fail "glow ${opts[*]} --threads $j"
+            "$imgcmp" "$work/classic.exr" "$work/threads-$j.exr" ||
+                fail "$(basename "$input") ${opts[*]}: $j threads differ from the classic Glow"
+        done
+        "$imgcmp" "$work/classic.exr" "$input" 2>/dev/null && fail "${opts[*]}: the glow changed nothing"
+    done
+    # One report for all threads: the percentages of the progress lines only
+    # rise, and end at one 100 %.
+    "$tool" scene -q -W 2048 -H 1024 --half -o "$work/big.exr" || fail "scene"
+    "$tool" glow "$work/big.exr" -o "$work/big-out.exr" --size 1 --threshold 0.5 --threads 3 2>"$work/stderr" ||
+        fail "glow on 3 threads: $(cat "$work/stderr")"
+    cat "$work/stderr"
+    percents=$(sed -n 's/^glow: *\([0-9.]*\)%.*/\1/p' "$work/stderr")
+    [ "$(echo "$percents" | wc -w)" -ge 3 ] || fail "fewer than three progress lines"
+    echo "$percents" | awk 'NR > 1 && $1 < last {bad = 1} {last = $1} END {exit bad}' ||
+        fail "the progress went back: $(echo $percents)"
+    [ "$(grep -c '^glow: 100.0%' "$work/stderr")" -eq 1 ] || fail "not one closing line"
+    ;;
+
+fast)
+    "$tool" scene -q -W 301 -H 203 -o "$work/scene.exr" || fail "scene"
+    # kGlowFftBound of kelrma/glow_fft.h, relative to channels of 1 or more.
+    bound=5e-4
+    cases=(
+        "$work/scene.exr|--size 0.05 --threshold 0.5"
+        "$work/scene.exr|--size 0.3 --threshold 0.5 --hls"
+        "$work/scene.exr|--size 1 --threshold 0.5 --ray-regularity 1 --ring-intensity 1"
+        "$data/transparent.png|--threshold 0.9 --size 0.5 --alpha over"
+    )
+    for c in "${cases[@]}"; do
+        input=${c%%|*}
+        read -r -a opts <<<"${c#*|}"
+        "$tool" glow "$input" -o "$work/exact.exr" "${opts[@]}" -q || fail "exact glow ${opts[*]}"
+        "$imgcmp" "$work/exact.exr" "$input" 2>/dev/null && fail "${opts[*]}: the glow changed nothing"
+        for j in 1 8; do
+            "$tool" glow "$input" -o "$work/fast-$j.exr" "${opts[@]}" --fast -j $j -q ||
+                fail "glow ${opts[*]} --fast -j $j"
+        done
+        "$imgcmp" --within $bound "$work/exact.exr" "$work/fast-8.exr" ||
+            fail "$(basename "$input") ${opts[*]}: --fast is farther than $bound from the exact glow"
+        # The transforms are shared among threads, not changed by them.
+        "$imgcmp" "$work/fast-1.exr" "$work/fast-8.exr" || fail "${opts[*]}: --fast differs between 1 and 8 threads"
+    done
+    "$tool" glow "$work/scene.exr" -o "$work/both.exr" --fast --callbacks 2>"$work/stderr"
+    [ $? -eq 2 ] || fail "--fast --callbacks is not refused as a bad command line"
+    [ ! -e "$work/both.exr" ] || fail "output written for --fast --callbacks"
     ;;
 
 texture-help)

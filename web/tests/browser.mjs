@@ -9,7 +9,7 @@
 // (LIB_DIR and the include folders enable the C++ call check). No request
 // may leave 127.0.0.1: every other one is refused and fails the run.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -63,9 +63,25 @@ async function section(name, body) {
 }
 
 const outside = [];
-async function openPage(hash = '', query = '', origin = base) {
+async function openPage(hash = '', query = '', origin = base, viewport = { width: 1280,
+  height: 900 }) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 900 });
+  await page.setViewport(viewport);
+  // Every drawing on the view's canvas, timed: what the viewer sees, whatever
+  // the page's own bookkeeping says.
+  await page.evaluateOnNewDocument(() => {
+    window.canvasDraws = [];
+    const P = CanvasRenderingContext2D.prototype;
+    for (const name of ['putImageData', 'drawImage']) {
+      const f = P[name];
+      P[name] = function draw(...a) {
+        if (this.canvas.id === 'canvas') {
+          window.canvasDraws.push({ t: performance.now(), w: this.canvas.width });
+        }
+        return f.apply(this, a);
+      };
+    }
+  });
   await page.setRequestInterception(true);
   page.on('request', (req) => {
     const u = new URL(req.url());
@@ -124,6 +140,51 @@ function compare(label, page, file) {
   return !d;
 }
 
+// The page's C++ call, in a loop over the pixels, compiled against the
+// native library: its image must be the page's.
+async function checkCppCall(page, label, name) {
+  if (!libDir) return;
+  const call = await page.evaluate(() => window.kelrmaPlayground.cppCall());
+  const st = (await page.evaluate(() => window.kelrmaPlayground.state())).tex;
+  const src = path.join(work, `${name}.cpp`);
+  writeFileSync(src, '#include <algorithm>\n#include <cmath>\n#include <cstdio>\n' +
+    `#include "KELRmaShaders.h"\nint main() {\n` +
+    `  for (int py = 0; py < ${st.height}; ++py)\n  for (int px = 0; px < ${st.width}; ++px) {\n` +
+    `${call.split('\n').map((l) => `    ${l}`).join('\n')}\n` +
+    `    float rgba[4] = {colour.r, colour.g, colour.b, 1.0f};\n` +
+    `    std::fwrite(rgba, sizeof rgba, 1, stdout);\n  }\n}\n`);
+  const exe = path.join(work, name);
+  execFileSync('g++', ['-std=c++17', '-O1', src, '-o', exe, ...includes.map((i) => `-I${i}`),
+    `-L${libDir}`, `-Wl,-rpath,${libDir}`, '-lKELRmaShaders']);
+  const bytes = execFileSync(exe, { maxBuffer: 1 << 26 });
+  const native = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4);
+  const d = firstDifference(await floats(page), Float32Array.from(native));
+  report(!d, label, d ? JSON.stringify(d) : '');
+}
+
+// The page's Python, run with the module of the native build (beside
+// LIB_DIR: build/ci/python) when it was built; `before` is Python that sets
+// up what the page's text expects, `result` the name of the array it makes.
+const pythonDir = libDir && path.resolve(libDir, '../python');
+const havePython = pythonDir && existsSync(path.join(pythonDir, 'kelrmashaders'));
+function runPython(code, before, result, name) {
+  const src = path.join(work, `${name}.py`);
+  writeFileSync(src, `import sys\nimport numpy as np\n${before}\n${code}\n` +
+    `sys.stdout.buffer.write(np.ascontiguousarray(${result}, dtype=np.float32).tobytes())\n`);
+  const bytes = execFileSync('/usr/bin/python3', [src], { maxBuffer: 1 << 28,
+    env: { ...process.env, PYTHONPATH: pythonDir } });
+  return Float32Array.from(new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4));
+}
+async function checkPython(page, label, name, before = '', result = 'image') {
+  if (!havePython) {
+    report(true, `${label}: skipped, no Python module in ${pythonDir}`);
+    return;
+  }
+  const code = await page.evaluate(() => window.kelrmaPlayground.python());
+  const d = firstDifference(await floats(page), runPython(code, before, result, name));
+  report(!d, label, d ? JSON.stringify(d) : '');
+}
+
 try {
   // -------------------------------------------------------------------------
   // Every texture, through the page's own command line.
@@ -138,6 +199,18 @@ try {
       const file = path.join(work, `${t.name}${sphere ? '-sphere' : ''}.exr`);
       runCommand(withOutput(cmd, file));
       compare(`${t.name}${sphere ? ' on the sphere' : ''} equals kelrma`, await floats(page), file);
+      if (sphere) {
+        await checkCppCall(page, `the C++ call of ${t.name} on the sphere computes the page's image`,
+          `${t.name}-sphere`);
+      } else {
+        await checkPython(page, `the Python of ${t.name} computes the page's image`,
+          `${t.name}-py`);
+      }
+      const zoom = await page.evaluate(() => window.kelrmaPlayground.zoom);
+      if (!sphere && t.name === 'marble') {
+        report(zoom >= 1 && Number.isInteger(zoom), 'a small image is shown at a whole zoom',
+          `${zoom}`);
+      }
       await page.close();
     }
   });
@@ -236,23 +309,8 @@ try {
     compare('the kelrma command of a changed view writes the page\'s image', panned, file);
 
     // The C++ call, compiled against the native library, computes it too.
-    if (libDir) {
-      const call = await page.evaluate(() => window.kelrmaPlayground.cppCall());
-      const st = (await page.evaluate(() => window.kelrmaPlayground.state())).tex;
-      const src = path.join(work, 'call.cpp');
-      writeFileSync(src, `#include <cstdio>\n#include "KELRmaShaders.h"\nint main() {\n` +
-        `  for (int py = 0; py < ${st.height}; ++py)\n  for (int px = 0; px < ${st.width}; ++px) {\n` +
-        `${call.split('\n').map((l) => `    ${l}`).join('\n')}\n` +
-        `    float rgba[4] = {colour.r, colour.g, colour.b, 1.0f};\n` +
-        `    std::fwrite(rgba, sizeof rgba, 1, stdout);\n  }\n}\n`);
-      const exe = path.join(work, 'call');
-      execFileSync('g++', ['-std=c++17', '-O1', src, '-o', exe, ...includes.map((i) => `-I${i}`),
-        `-L${libDir}`, `-Wl,-rpath,${libDir}`, '-lKELRmaShaders']);
-      const bytes = execFileSync(exe, { maxBuffer: 1 << 26 });
-      const native = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4);
-      const d = firstDifference(panned, Float32Array.from(native));
-      report(!d, 'the C++ call computes the page\'s image', d ? JSON.stringify(d) : '');
-    }
+    await checkCppCall(page, 'the C++ call computes the page\'s image', 'call');
+    await checkPython(page, 'the Python of a changed view computes the page\'s image', 'changed');
     await page.close();
   });
 
@@ -305,6 +363,107 @@ try {
     await page.close();
   });
 
+
+  // -------------------------------------------------------------------------
+  // A phone's width: the controls and the view stacked, the image the
+  // page's width, nothing scrolling sideways.
+  await section('narrow', async () => {
+    const page = await openPage(T.encodeState(T.defaultState(T.byName('marble')), null), '', base,
+      { width: 390, height: 844, isMobile: true, hasTouch: true });
+    const m = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { scroll: document.scrollingElement.scrollWidth, inner: window.innerWidth,
+        canvas: box('canvas'), controls: box('controls'), view: box('view') };
+    });
+    report(m.scroll <= 390 && m.inner <= 390, 'at 390 px nothing scrolls sideways',
+      `${m.scroll}, ${m.inner}`);
+    report(m.canvas.width >= 300 && m.canvas.right <= 390,
+      'at 390 px the image takes the width', JSON.stringify(m.canvas));
+    report(m.controls.top >= m.view.bottom - 1 && m.controls.width >= 300,
+      'at 390 px the controls are below the view, as wide', JSON.stringify(m.controls));
+    await page.screenshot({ path: path.join(out, 'narrow.png'), fullPage: true });
+    await page.close();
+  });
+
+  // -------------------------------------------------------------------------
+  // Dragging a slider at 1024 x 1024: previews that keep up while it moves,
+  // then the full image of where it stopped.
+  await section('drag-preview', async () => {
+    const marble = { ...T.defaultState(T.byName('marble')), width: 1024, height: 1024 };
+    marble.params.octaves = '8';
+    const page = await openPage(T.encodeState(marble, null));
+    const slider = await page.$('input[type="range"][data-key="z"]');
+    const b = await slider.boundingBox();
+    // The thumb is at 0.3 of -4..4.
+    const y = b.y + b.height / 2;
+    const x = b.x + b.width * (4.3 / 8);
+    await page.mouse.move(x, y);
+    await page.evaluate(() => { window.canvasDraws = []; });
+    const t0 = await page.evaluate(() => performance.now());
+    await page.mouse.down();
+    for (let i = 1; i <= 40; ++i) {
+      await page.mouse.move(x + i, y);
+      await new Promise((r) => setTimeout(r, 40));
+    }
+    const t1 = await page.evaluate(() => performance.now());
+    await page.mouse.up();
+    await idle(page);
+    const draws = await page.evaluate(() => window.canvasDraws);
+    const during = draws.filter((d) => d.t <= t1).map((d) => d.t);
+    let gap = during.length ? during[0] - t0 : t1 - t0;
+    for (let i = 1; i < during.length; ++i) gap = Math.max(gap, during[i] - during[i - 1]);
+    gap = Math.max(gap, t1 - (during.length ? during[during.length - 1] : t0));
+    report(during.length >= 5 && gap < 300,
+      'while a slider is dragged at 1024 x 1024 the image keeps up',
+      `${during.length} images in ${(t1 - t0).toFixed(0)} ms, longest wait ${gap.toFixed(0)} ms ` +
+      `(at ${during.map((t) => (t - t0).toFixed(0)).join(' ')})`);
+    const last = await page.evaluate(() => ({ w: window.kelrmaPlayground.last.width,
+      z: window.kelrmaPlayground.last.state.z, now: window.kelrmaPlayground.state().tex.z }));
+    report(last.w === 1024 && last.z === last.now && Number(last.z) > 0.3,
+      'and when it stops, the full image of where it stopped', JSON.stringify(last));
+    await page.close();
+  });
+
+  // -------------------------------------------------------------------------
+  // A bad field: a message with the valid range, over the view (which does
+  // not move), until the field is fixed or the message dismissed.
+  await section('bad-field', async () => {
+    const page = await openPage(T.encodeState({ ...T.defaultState(T.byName('marble')), ...small },
+      null));
+    const at = async () => (await (await page.$('#canvas')).boundingBox()).y;
+    const y0 = await at();
+    const setField = (v) => page.$eval('input.num[data-key="octaves"]', (e, x) => {
+      e.value = x;
+      e.dispatchEvent(new Event('change'));
+    }, v);
+    await setField('40');
+    const msg = await page.$eval('#message-text', (e) => e.textContent);
+    report(/octaves/.test(msg) && /from 0 to 32/.test(msg),
+      'a bad field gets a message with its valid range', msg);
+    report(await at() === y0, 'the message does not move the view');
+    await page.screenshot({ path: path.join(out, 'bad-field.png') });
+    await setField('4');
+    await idle(page);
+    report(await page.$eval('#message', (e) => e.hidden), 'fixing the field takes the message away');
+    await setField('-1');
+    await page.click('#message-close');
+    report(await page.$eval('#message', (e) => e.hidden), 'a message goes when dismissed');
+    // Words, and the turbulence switch as a checkbox.
+    const names = await page.$$eval('#texture-params .name', (l) => l.map((e) => e.textContent));
+    report(names.includes('feature size') && !names.some((n) => /[a-z][A-Z]/.test(n)),
+      'the controls are labelled in words', names.join(', '));
+    const before = await floats(page);
+    await page.$eval('input[type="checkbox"][data-key="turbulence"]', (e) => e.click());
+    await idle(page);
+    const st = await page.evaluate(() => window.kelrmaPlayground.state().tex.params.turbulence);
+    report(st === '0' && firstDifference(before, await floats(page)) !== null,
+      'the turbulence checkbox switches it off', st);
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    runCommand(withOutput(cmd, 'fbm-marble.exr'));
+    compare('and the image is kelrma\'s', await floats(page), path.join(work, 'fbm-marble.exr'));
+    await page.close();
+  });
+
   // -------------------------------------------------------------------------
   // The glow of the synthetic scene.
   await section('glow-scene', async () => {
@@ -315,7 +474,15 @@ try {
     const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
     runCommand(withOutput(cmd, 'glow.exr'));
     compare('the glow of the scene equals kelrma', await floats(page), path.join(work, 'glow.exr'));
+    // The page's Python glows the scene kelrma wrote to the same bits.
+    const scene = readExr(path.join(work, 'scene.exr'));
+    writeFileSync(path.join(work, 'scene.f32'), Buffer.from(scene.rgba.buffer));
+    await checkPython(page, 'the Python of the glow computes the page\'s image', 'glow',
+      `image = np.fromfile(${JSON.stringify(path.join(work, 'scene.f32'))}, dtype=np.float32)` +
+      `.reshape(${scene.height}, ${scene.width}, 4)`, 'glowed');
     await page.screenshot({ path: path.join(out, 'glow.png') });
+    await page.click('#copy-command');
+    const sourceBefore = await page.$eval('#glow-source', (e) => e.textContent);
 
     // A PNG picked through the file control: decoded by the browser, sRGB
     // to linear as the tool reads it.
@@ -324,6 +491,14 @@ try {
     await input.uploadFile(path.join(work, 'lights.png'));
     await page.waitForFunction(() => window.kelrmaPlayground.last.width === 64 &&
       !window.kelrmaPlayground.busy, { timeout: 30000 });
+    const source = await page.evaluate(() => ({ text: document.getElementById('glow-source')
+      .textContent, copied: document.getElementById('copied').value,
+    disabled: [...document.querySelectorAll('#scene-size input')].every((e) => e.disabled) }));
+    report(/scene \(160 × 90\)/.test(sourceBefore) && /lights\.png \(64 × 40\)/.test(source.text),
+      'the glow\'s source is shown', `${sourceBefore} / ${source.text}`);
+    report(source.disabled && source.copied === '',
+      'with a file as the source the scene\'s size is off and the copy box cleared',
+      JSON.stringify(source));
     const pngCmd = await page.evaluate(() => window.kelrmaPlayground.command());
     report(pngCmd.startsWith('kelrma glow lights.png'), 'the command names the picked file', pngCmd);
     runCommand(withOutput(pngCmd, 'lights-glow.exr'));
@@ -336,9 +511,9 @@ try {
     const textFile = path.join(work, 'notes.png');
     writeFileSync(textFile, 'not an image at all\n');
     await input.uploadFile(textFile);
-    await page.waitForFunction(() => document.getElementById('message').textContent !== '',
+    await page.waitForFunction(() => document.getElementById('message-text').textContent !== '',
       { timeout: 10000 });
-    const msg1 = await page.$eval('#message', (e) => e.textContent);
+    const msg1 = await page.$eval('#message-text', (e) => e.textContent);
     report(/not a PNG or JPEG/.test(msg1), 'a file that is not an image gets a message', msg1);
     // A PNG header of 20000 x 8 pixels: over the tool's limit, refused
     // before anything is decoded.
@@ -350,7 +525,7 @@ try {
     big[24] = 8;
     big[25] = 6;
     await page.evaluate((b) => window.kelrmaPlayground.useFile('huge.png', b), [...big]);
-    const msg2 = await page.$eval('#message', (e) => e.textContent);
+    const msg2 = await page.$eval('#message-text', (e) => e.textContent);
     report(/20000 x 8 pixels: images are limited to 16384/.test(msg2),
       'an image over the size limit gets a message', msg2);
     const after = await floats(page);
@@ -371,10 +546,10 @@ try {
     await page.$eval('#glow-status', (e) => { e.textContent = ''; });
     await (await page.$('#file')).uploadFile(big);
     await page.waitForFunction(() => !window.kelrmaPlayground.busy &&
-      (document.getElementById('message').textContent !== '' ||
+      (document.getElementById('message-text').textContent !== '' ||
        /glowed/.test(document.getElementById('glow-status').textContent)),
     { timeout: 240000, polling: 200 });
-    const msg = await page.$eval('#message', (e) => e.textContent);
+    const msg = await page.$eval('#message-text', (e) => e.textContent);
     const status = await page.$eval('#glow-status', (e) => e.textContent);
     report(/6000 × 6000 is too large for the glow at size 1/.test(msg) && !/glowed/.test(status),
       'a glow refused for its memory gets a message, not a success', `"${msg}" / "${status}"`);

@@ -29,13 +29,13 @@ const GLOW_PARAMS = [
   { key: 'hue', opt: '--hue', def: 30, min: 0, max: 360, step: 1, help: 'hue of the glow, degrees' },
   { key: 'saturation', opt: '--saturation', def: 0.4, min: 0, max: 1, step: 0.01,
     help: 'saturation of the glow and ring' },
-  { key: 'ringIntensity', opt: '--ring-intensity', def: 0.25, min: 0, max: 1000, lo: 0, hi: 2,
+  { key: 'ringIntensity', label: 'ring intensity', opt: '--ring-intensity', def: 0.25, min: 0, max: 1000, lo: 0, hi: 2,
     step: 0.01, help: 'weight of the halo ring, relative to the glow' },
-  { key: 'ringWidth', opt: '--ring-width', def: 0.5, min: 0, max: 1, step: 0.01,
+  { key: 'ringWidth', label: 'ring width', opt: '--ring-width', def: 0.5, min: 0, max: 1, step: 0.01,
     help: 'spread of the ring: 0 narrow, 1 wide' },
-  { key: 'rayLength', opt: '--ray-length', def: 0.8, min: 0, max: 100, lo: 0, hi: 4, step: 0.01,
+  { key: 'rayLength', label: 'ray length', opt: '--ray-length', def: 0.8, min: 0, max: 100, lo: 0, hi: 4, step: 0.01,
     help: 'how far the glow streams out along its rays' },
-  { key: 'rayRegularity', opt: '--ray-regularity', def: 0.5, min: 0, max: 1, step: 0.01,
+  { key: 'rayRegularity', label: 'ray regularity', opt: '--ray-regularity', def: 0.5, min: 0, max: 1, step: 0.01,
     help: '0: rays of random brightness; 1: a regular star' },
 ];
 const defaultGlow = () => ({
@@ -109,13 +109,19 @@ function setBusy(b) {
   if (!b) for (const r of hook.idleWaiters.splice(0)) r();
 }
 
-let messageTimer = 0;
-function showMessage(text, kind = 'error') {
+// One message at a time, over the top of the view (it never moves the
+// image), until it is dismissed or replaced. `owner` lets a control take
+// back its own message once it is fixed.
+let messageOwner = null;
+function showMessage(text, kind = 'error', owner = null) {
   const m = $('message');
-  m.textContent = text;
+  $('message-text').textContent = text;
   m.className = text ? kind : '';
-  clearTimeout(messageTimer);
-  if (kind === 'info') messageTimer = setTimeout(() => showMessage(''), 4000);
+  m.hidden = !text;
+  messageOwner = text ? owner : null;
+}
+function clearMessageOf(owner) {
+  if (owner !== null && messageOwner === owner) showMessage('');
 }
 
 // ---------------------------------------------------------------------------
@@ -132,24 +138,44 @@ function numberControl(p, value, onChange) {
     className: 'num' });
   field.dataset.key = p.key;
   range.dataset.key = p.key;
-  const accept = (text, from) => {
+  const label = p.label || p.key;
+  // live: the value of a slider being dragged (a preview will do); the
+  // release and the field give the value to render in full.
+  const accept = (text, from, live = false) => {
     const v = Number(text);
     const whole = p.kind !== 'int' || Number.isInteger(v);
     if (text === '' || !Number.isFinite(v) || v < p.min || v > p.max || !whole) {
       from.classList.add('bad');
+      showMessage(`${label}: ${text === '' ? 'empty' : `"${text}"`} is not valid; give ` +
+        `${p.kind === 'int' ? 'a whole number' : 'a number'} from ${p.min} to ${p.max}`,
+      'error', field);
       return;
     }
     from.classList.remove('bad');
+    field.classList.remove('bad');
+    clearMessageOf(field);
     if (from !== field) field.value = text;
     if (from !== range) range.value = text;
-    onChange(text);
+    onChange(text, live);
   };
-  range.addEventListener('input', () => accept(range.value, range));
+  range.addEventListener('input', () => accept(range.value, range, true));
+  range.addEventListener('change', () => accept(range.value, range));
   field.addEventListener('change', () => accept(field.value, field));
   const row = el('label', { className: 'row', title: p.help || '' },
-    el('span', { className: 'name' }, p.label || p.key), range, field);
+    el('span', { className: 'name' }, label), range, field);
   row.setValue = (v) => { range.value = v; field.value = v; };
+  row.setDisabled = (off) => { range.disabled = off; field.disabled = off; };
   return row;
+}
+
+// An on/off parameter the tool takes as a number: checked writes 1,
+// unchecked 0; isOn reads a value from a link.
+function switchControl(p, value, onChange) {
+  const box = el('input', { type: 'checkbox', checked: p.toggle(value) });
+  box.dataset.key = p.key;
+  box.addEventListener('change', () => onChange(box.checked ? '1' : '0'));
+  return el('label', { className: 'row', title: p.help || '' },
+    el('span', { className: 'name' }, p.label || p.key), box);
 }
 
 function colourControl(label, value, onChange, key) {
@@ -165,7 +191,7 @@ function rampControl(p, keys, onChange) {
   const box = el('div', { className: 'ramp' });
   const bar = el('div', { className: 'rampbar' });
   const rows = el('div');
-  box.append(el('span', { className: 'name' }, p.key), bar, rows);
+  box.append(el('span', { className: 'name' }, p.label || p.key), bar, rows);
   // One handle per key, made once (a drag keeps its element), hidden when the
   // key is off.
   const handles = keys.map((k, i) => {
@@ -250,7 +276,7 @@ function tilesControl(p, tiles, onChange) {
     onChange();
   });
   draw();
-  box.append(el('span', { className: 'name' }, 'tiles'), count, pickers);
+  box.append(el('span', { className: 'name' }, p.label || 'tiles'), count, pickers);
   return box;
 }
 
@@ -258,24 +284,32 @@ function buildTextureControls() {
   const t = T.byName(state.tex.texture);
   const box = $('texture-params');
   box.replaceChildren();
-  const changed = () => scheduleRender();
+  const changed = (live = false) => (live ? schedulePreview() : scheduleRender());
   for (const p of t.params) {
     const v = state.tex.params[p.key];
-    if (p.kind === 'int' || p.kind === 'float') {
-      box.append(numberControl(p, v, (text) => { state.tex.params[p.key] = text; changed(); }));
+    if (p.toggle) {
+      box.append(switchControl(p, v, (text) => { state.tex.params[p.key] = text; changed(); }));
+    } else if (p.kind === 'int' || p.kind === 'float') {
+      box.append(numberControl(p, v, (text, live) => {
+        state.tex.params[p.key] = text;
+        changed(live);
+      }));
     } else if (p.kind === 'enum') {
       const s = el('select', {}, ...p.values.map((x) => el('option', { value: x }, x)));
       s.value = v;
       s.dataset.key = p.key;
       s.addEventListener('change', () => { state.tex.params[p.key] = s.value; changed(); });
       box.append(el('label', { className: 'row', title: p.help }, el('span', { className: 'name' },
-        p.key), s));
+        p.label || p.key), s));
     } else if (p.kind === 'colour') {
-      box.append(colourControl(p.key, v, (c) => { state.tex.params[p.key] = c; changed(); }, p.key));
+      box.append(colourControl(p.label || p.key, v, (c) => {
+        state.tex.params[p.key] = c;
+        changed();
+      }, p.key));
     } else if (p.kind === 'ramp' || p.kind === 'veins') {
-      box.append(rampControl(p, v, changed));
+      box.append(rampControl(p, v, () => changed()));
     } else if (p.kind === 'tiles') {
-      box.append(tilesControl(p, v, changed));
+      box.append(tilesControl(p, v, () => changed()));
     }
   }
   syncViewControls();
@@ -285,14 +319,19 @@ const viewControls = {};
 function buildViewControls() {
   const box = $('view-params');
   const size = (key) => numberControl({ key, label: key, kind: 'int', min: 1, max: MAX_VIEW_SIDE,
-    lo: 16, hi: 1024, step: 1 }, String(state.tex[key]), (text) => {
+    lo: 16, hi: 1024, step: 1 }, String(state.tex[key]), (text, live) => {
     state.tex[key] = Number(text);
-    scheduleRender();
+    if (live) schedulePreview();
+    else scheduleRender();
   });
   viewControls.width = size('width');
   viewControls.height = size('height');
   viewControls.z = numberControl({ key: 'z', label: 'z slice', kind: 'float', min: -1e7, max: 1e7,
-    lo: -4, hi: 4, step: 0.01 }, state.tex.z, (text) => { state.tex.z = text; scheduleRender(); });
+    lo: -4, hi: 4, step: 0.01 }, state.tex.z, (text, live) => {
+    state.tex.z = text;
+    if (live) schedulePreview();
+    else scheduleRender();
+  });
   const region = el('input', { type: 'text', className: 'region', value: state.tex.region.join(',') });
   region.dataset.key = 'region';
   region.addEventListener('change', () => {
@@ -301,9 +340,12 @@ function buildViewControls() {
     if (v.length !== 4 || v.some((s) => s === '') || n.some((x) => !Number.isFinite(x) ||
         Math.abs(x) > 1e7) || n[0] === n[2] || n[1] === n[3]) {
       region.classList.add('bad');
+      showMessage(`region: "${region.value}" is not valid; give x0,y0,x1,y1, four numbers from ` +
+        '-10000000 to 10000000 with x0 ≠ x1 and y0 ≠ y1', 'error', region);
       return;
     }
     region.classList.remove('bad');
+    clearMessageOf(region);
     state.tex.region = v;
     scheduleRender();
   });
@@ -347,6 +389,16 @@ function buildPicker() {
   });
 }
 
+let sceneControls = [];
+// Which image the glow works on; the scene's size applies to the scene only.
+function showGlowSource() {
+  const g = state.glow;
+  const file = g.source === 'file' && glowSource;
+  $('glow-source').textContent = file ? `glowing ${glowSource.name} (${glowSource.width} × ` +
+    `${glowSource.height})` : `glowing the synthetic scene (${g.sceneWidth} × ${g.sceneHeight})`;
+  for (const c of sceneControls) c.setDisabled(Boolean(file));
+}
+
 function buildGlowControls() {
   const box = $('glow-params');
   box.replaceChildren();
@@ -367,13 +419,14 @@ function buildGlowControls() {
       saveUrl();
     }
   });
-  $('scene-size').replaceChildren(sceneSize('sceneWidth', 'scene width'),
-    sceneSize('sceneHeight', 'scene height'));
+  sceneControls = [sceneSize('sceneWidth', 'scene width'), sceneSize('sceneHeight', 'scene height')];
+  $('scene-size').replaceChildren(...sceneControls);
+  showGlowSource();
   const hls = el('input', { type: 'checkbox', checked: g.hls });
   hls.dataset.key = 'hls';
   hls.addEventListener('change', () => { g.hls = hls.checked; scheduleGlow(); });
   box.append(el('label', { className: 'row', title: 'HLS colours, over-bright glow clamped per ' +
-    'channel (off: HSV, scaled down)' }, el('span', { className: 'name' }, 'hls'), hls));
+    'channel (off: HSV, scaled down)' }, el('span', { className: 'name' }, 'HLS colours'), hls));
   $('exposure-box').replaceChildren(numberControl({ key: 'exposure', label: 'exposure (stops)',
     kind: 'float', min: -20, max: 20, lo: -8, hi: 8, step: 0.1 }, g.exposure, (text) => {
     g.exposure = text;
@@ -388,8 +441,69 @@ function buildGlowControls() {
 let perPixelMs = 0.004;  // one worker's time per pixel, refined by every render
 let renderQueued = false;
 
+// While a slider or the view is dragged: previews at a whole fraction of
+// the size, small enough to take about PREVIEW_MS on all workers, one after
+// another with the latest state; the full image once the drag stops (the
+// release, or a pause of SETTLE_MS).
+const PREVIEW_MS = 40;
+const SETTLE_MS = 200;
+let previewRunning = false;
+let previewAgain = false;
+let settleTimer = 0;
+hook.dragPreviews = 0;
+
+function schedulePreview() {
+  saveUrl();
+  clearTimeout(settleTimer);
+  if (state.mode !== 'texture') return;
+  if (previewRunning) {
+    previewAgain = true;
+    return;
+  }
+  runPreviews();
+}
+
+async function runPreviews() {
+  previewRunning = true;
+  setBusy(true);
+  let replaced = false;
+  do {
+    previewAgain = false;
+    const s = JSON.parse(JSON.stringify(state.tex));
+    const t = T.byName(s.texture);
+    let params;
+    try {
+      params = T.packParams(s);
+    } catch (e) {
+      break;
+    }
+    const estimate = perPixelMs * s.width * s.height / pool.size;
+    const k = Math.ceil(Math.sqrt(estimate / PREVIEW_MS));
+    if (k <= 1) {  // the full image keeps up by itself
+      previewRunning = false;
+      scheduleRender();
+      return;
+    }
+    const w = Math.max(1, Math.round(s.width / k));
+    const h = Math.max(1, Math.round(s.height / k));
+    const r = await pool.render({ texture: t.id, kind: T.tableKind(t), params,
+      region: s.region.map(Number), z: Number(s.z), sphere: s.sphere, width: w, height: h });
+    if (!r) {
+      replaced = true;  // by the full render
+      break;
+    }
+    if (r.failed) break;
+    drawScaled(toImageData(r.data, w, h, { linear: s.sphere || !t.display }), s.width, s.height);
+    hook.dragPreviews += 1;
+    $('status').textContent = `preview at ${w} × ${h}`;
+  } while (previewAgain);
+  previewRunning = false;
+  if (!replaced) settleTimer = setTimeout(scheduleRender, SETTLE_MS);
+}
+
 function scheduleRender() {
   saveUrl();
+  clearTimeout(settleTimer);
   if (state.mode !== 'texture' || renderQueued) return;
   renderQueued = true;
   setBusy(true);
@@ -452,15 +566,18 @@ async function renderTexture() {
   setBusy(false);
 }
 
-// Shown as large as the view allows: small images are scaled up (pixelated),
-// large ones down.
+// Shown as large as the view allows: scaled up by a whole factor (each
+// pixel a square block), or down smoothly when it does not fit.
 function fitCanvas() {
   const box = $('view');
   const maxW = Math.max(64, box.clientWidth);
   const maxH = Math.max(64, window.innerHeight - 230);
-  const k = Math.min(maxW / canvas.width, maxH / canvas.height, canvas.width < 256 ? 8 : 2);
-  canvas.style.width = `${Math.floor(canvas.width * k)}px`;
-  canvas.style.height = `${Math.floor(canvas.height * k)}px`;
+  let k = Math.min(maxW / canvas.width, maxH / canvas.height);
+  if (k >= 1) k = Math.min(Math.floor(k), canvas.width < 256 ? 8 : 2);
+  canvas.classList.toggle('zoomed', k > 1);
+  canvas.style.width = `${Math.max(1, Math.round(canvas.width * k))}px`;
+  canvas.style.height = `${Math.max(1, Math.round(canvas.height * k))}px`;
+  hook.zoom = k;
 }
 window.addEventListener('resize', fitCanvas);
 
@@ -491,9 +608,13 @@ function setupPanZoom() {
     const dy = (e.clientY - drag.y) / r.height * (y1 - y0);
     state.tex.region = [x0 - dx, y0 + dy, x1 - dx, y1 + dy].map(tidy);
     syncViewControls();
+    schedulePreview();
+  });
+  canvas.addEventListener('pointerup', () => {
+    if (!drag) return;
+    drag = null;
     scheduleRender();
   });
-  canvas.addEventListener('pointerup', () => { drag = null; });
   canvas.addEventListener('wheel', (e) => {
     if (state.mode !== 'texture') return;
     e.preventDefault();
@@ -675,6 +796,12 @@ function showGlow() {
   fitCanvas();
 }
 
+// A new image to glow: what was copied for the last one no longer applies.
+function sourceChanged() {
+  $('copied').value = '';
+  showGlowSource();
+}
+
 async function useScene() {
   const scene = await sceneSource();
   if (!scene) return;
@@ -682,6 +809,7 @@ async function useScene() {
   glowResult = null;
   state.glow.source = 'scene';
   state.glow.fileName = undefined;
+  sourceChanged();
   showGlow();
   scheduleGlow();
 }
@@ -730,6 +858,7 @@ async function useFile(file) {
   glowResult = null;
   state.glow.source = 'file';
   state.glow.fileName = file.name;
+  sourceChanged();
   showGlow();
   scheduleGlow();
   return true;
@@ -766,7 +895,27 @@ function glowCall() {
     `${f(g.ringWidth)}, ${f(g.rayLength)}, ${f(g.rayRegularity)});`;
 }
 
+function glowPython() {
+  const g = state.glow;
+  const p = glowParams();
+  const w = glowSource ? glowSource.width : g.sceneWidth;
+  const h = glowSource ? glowSource.height : g.sceneHeight;
+  const from = g.source === 'file'
+    ? `${g.fileName}, sRGB decoded to linear as kelrma reads a PNG`
+    : `scene.exr, from: kelrma scene -W ${g.sceneWidth} -H ${g.sceneHeight} -o scene.exr`;
+  const args = ['image'];
+  const names = { ringIntensity: 'ring_intensity', ringWidth: 'ring_width',
+    rayLength: 'ray_length', rayRegularity: 'ray_regularity' };
+  for (const q of GLOW_PARAMS) args.push(`${names[q.key] || q.key}=${String(p[q.key])}`);
+  args.push(`use_hls=${p.hls ? 1 : 0}`);
+  return ['import kelrmashaders as k', '',
+    `# image: (${h}, ${w}, 4) float32 RGBA, linear light, rows top to bottom: the pixels of`,
+    `# ${from}`,
+    T.pythonCallText('glowed = k.glow(', args)].join('\n');
+}
+
 hook.command = () => (state.mode === 'glow' ? glowCommand() : T.kelrmaCommand(state.tex));
+hook.python = () => (state.mode === 'glow' ? glowPython() : T.pythonCall(state.tex));
 hook.cppCall = () => (state.mode === 'glow' ? glowCall() : T.cppCall(state.tex));
 
 async function copy(text, what) {
@@ -831,6 +980,8 @@ async function main() {
   $('tab-glow').addEventListener('click', () => setMode('glow'));
   $('copy-command').addEventListener('click', () => copy(hook.command(), 'kelrma command'));
   $('copy-cpp').addEventListener('click', () => copy(hook.cppCall(), 'C++ call'));
+  $('copy-python').addEventListener('click', () => copy(hook.python(), 'Python'));
+  $('message-close').addEventListener('click', () => showMessage(''));
   $('download').addEventListener('click', download);
   $('cancel').addEventListener('click', cancelGlow);
   $('use-scene').addEventListener('click', () => { setBusy(true); useScene(); });

@@ -8,29 +8,35 @@
 // colours). `opt` is the tool's option; `min`/`max` its range; `lo`/`hi` the
 // slider's span where the range is too wide to drag through.
 const fractal = (octaves) => [
-  { key: 'dimension', opt: '--dimension', kind: 'int', def: 3, min: 1, max: 3,
-    help: 'noise dimension' },
-  { key: 'octaves', opt: '--octaves', kind: 'float', def: octaves, min: 0, max: 32, step: 0.1,
+  { key: 'dimension', label: 'dimension', opt: '--dimension', kind: 'int', def: 3, min: 1, max: 3,
+    help: 'noise dimension: 1, 2 or 3' },
+  { key: 'octaves', label: 'octaves', opt: '--octaves', kind: 'float', def: octaves, min: 0, max: 32, step: 0.1,
     help: 'octave count (fractional counts round up)' },
-  { key: 'lacunarity', opt: '--lacunarity', kind: 'float', def: 2, min: 0, max: 16, step: 0.01,
+  { key: 'lacunarity', label: 'lacunarity', opt: '--lacunarity', kind: 'float', def: 2, min: 0, max: 16, step: 0.01,
     help: 'frequency factor between octaves' },
-  { key: 'gain', opt: '--gain', kind: 'float', def: 0.5, min: 0, max: 2, step: 0.01,
+  { key: 'gain', label: 'gain', opt: '--gain', kind: 'float', def: 0.5, min: 0, max: 2, step: 0.01,
     help: 'amplitude factor between octaves' },
 ];
 const feature = {
-  key: 'featureSize', opt: '--feature-size', kind: 'float', def: 5, min: -1e6, max: 1e6,
+  key: 'featureSize', label: 'feature size', opt: '--feature-size', kind: 'float', def: 5, min: -1e6, max: 1e6,
   lo: -1, hi: 10, step: 0.01, help: 'feature size (5 or more: no fading)',
 };
-const turbulenceByte = (def, help) => ({
-  key: 'turbulence', opt: '--turbulence', kind: 'int', def, min: 0, max: 255, help,
+// The turbulence switch: the tool takes a byte (marble, rock: any non-zero
+// byte is on) or an integer whose low byte is 1 (the veins); the page shows
+// a checkbox and writes 1 or 0.
+const turbulenceByte = (def, help, isOn) => ({
+  key: 'turbulence', label: 'turbulence', opt: '--turbulence', kind: 'int', def, min: 0,
+  max: 255, help, toggle: isOn,
 });
+const nonZero = (v) => Number(v) !== 0;
+const lowByteOne = (v) => (Number(v) & 0xff) === 1;
 const veinCommon = (warp) => [
   ...fractal(3),
-  turbulenceByte(0, '1 (low byte): turbulence; otherwise fBm'),
+  turbulenceByte(0, 'on: turbulence; off: fBm', lowByteOne),
   feature,
-  { key: 'direction', opt: '--direction', kind: 'enum', values: ['x', 'y', 'z'], def: 'x',
+  { key: 'direction', label: 'direction', opt: '--direction', kind: 'enum', values: ['x', 'y', 'z'], def: 'x',
     help: 'axis the veins repeat along' },
-  { key: 'warp', opt: '--warp', kind: 'float', def: warp, min: -1e4, max: 1e4, lo: -4, hi: 4,
+  { key: 'warp', label: 'warp', opt: '--warp', kind: 'float', def: warp, min: -1e4, max: 1e4, lo: -4, hi: 4,
     step: 0.01, help: 'how far the noise pushes the veins' },
 ];
 
@@ -38,28 +44,28 @@ export const TEXTURES = [
   {
     name: 'chessboard', call: 'Chessboard', region: [0, 0, 1, 1], z: 0, planar: true,
     params: [
-      { key: 'tileWidth', opt: '--tile-width', kind: 'float', def: 0.9, min: 0, max: 1e4, lo: 0,
+      { key: 'tileWidth', label: 'tile width', opt: '--tile-width', kind: 'float', def: 0.9, min: 0, max: 1e4, lo: 0,
         hi: 5, step: 0.01, help: 'tile width, in tenths of a unit' },
-      { key: 'tileHeight', opt: '--tile-height', kind: 'float', def: 0.9, min: 0, max: 1e4, lo: 0,
+      { key: 'tileHeight', label: 'tile height', opt: '--tile-height', kind: 'float', def: 0.9, min: 0, max: 1e4, lo: 0,
         hi: 5, step: 0.01, help: 'tile height, in tenths of a unit' },
-      { key: 'jointWidth', opt: '--joint-width', kind: 'float', def: 0.1, min: 0, max: 1e4, lo: 0,
+      { key: 'jointWidth', label: 'joint width', opt: '--joint-width', kind: 'float', def: 0.1, min: 0, max: 1e4, lo: 0,
         hi: 2, step: 0.01, help: 'joint width, in tenths of a unit' },
-      { key: 'jointHeight', opt: '--joint-height', kind: 'float', def: 0.1, min: 0, max: 1e4,
+      { key: 'jointHeight', label: 'joint height', opt: '--joint-height', kind: 'float', def: 0.1, min: 0, max: 1e4,
         lo: 0, hi: 2, step: 0.01, help: 'joint height, in tenths of a unit' },
-      { key: 'rowOffset', opt: '--row-offset', kind: 'float', def: 0, min: -1e4, max: 1e4, lo: -1,
+      { key: 'rowOffset', label: 'row offset', opt: '--row-offset', kind: 'float', def: 0, min: -1e4, max: 1e4, lo: -1,
         hi: 1, step: 0.01, help: 'shift of odd rows, in tile periods' },
-      { key: 'filterWidth', opt: '--filter-width', kind: 'float', def: 0, min: 0, max: 0.5,
+      { key: 'filterWidth', label: 'filter width', opt: '--filter-width', kind: 'float', def: 0, min: 0, max: 0.5,
         step: 0.01, help: 'box filter width, in periods (0: smooth edges)' },
-      { key: 'joint', opt: '--joint', kind: 'colour', def: '#16181c', help: 'joint colour' },
-      { key: 'tiles', opt: '--tile', kind: 'tiles', def: ['#ece6da', '#3b4352'],
+      { key: 'joint', label: 'joint colour', opt: '--joint', kind: 'colour', def: '#16181c', help: 'joint colour' },
+      { key: 'tiles', label: 'tiles', opt: '--tile', kind: 'tiles', def: ['#ece6da', '#3b4352'],
         help: 'tile colours, cycled along the diagonals' },
     ],
   },
   {
     name: 'marble', call: 'MarbleShader', region: [0, 0, 5, 5], z: 0.3,
     params: [
-      ...fractal(5), turbulenceByte(1, '0: fBm; any other byte: turbulence'), feature,
-      { key: 'ramp', opt: '--ramp', kind: 'ramp',
+      ...fractal(5), turbulenceByte(1, 'on: turbulence; off: fBm', nonZero), feature,
+      { key: 'ramp', label: 'colour ramp', opt: '--ramp', kind: 'ramp',
         def: ['#2e333b@0', '#8a9099@0.1', '#cfcdc8@0.35', '#ecebe7@0.7', '#fdfcfa@1'],
         help: 'colour ramp' },
     ],
@@ -67,10 +73,10 @@ export const TEXTURES = [
   {
     name: 'rock', call: 'Rock', region: [0, 0, 6, 6], z: 0.3,
     params: [
-      ...fractal(8), turbulenceByte(1, '0: fBm; any other byte: turbulence'), feature,
-      { key: 'first', opt: '--first', kind: 'colour', def: '#4a443d',
+      ...fractal(8), turbulenceByte(1, 'on: turbulence; off: fBm', nonZero), feature,
+      { key: 'first', label: 'first colour', opt: '--first', kind: 'colour', def: '#4a443d',
         help: 'colour at pattern value 0' },
-      { key: 'second', opt: '--second', kind: 'colour', def: '#b9b1a4',
+      { key: 'second', label: 'second colour', opt: '--second', kind: 'colour', def: '#b9b1a4',
         help: 'colour at pattern value 1' },
     ],
   },
@@ -78,7 +84,7 @@ export const TEXTURES = [
     name: 'veins', call: 'VeinPattern', region: [0, 0, 6, 6], z: 0.3,
     params: [
       ...veinCommon(1),
-      { key: 'ramp', opt: '--ramp', kind: 'ramp',
+      { key: 'ramp', label: 'colour ramp', opt: '--ramp', kind: 'ramp',
         def: ['#efe7d8@0', '#e2d6c1@0.6', '#b38d62@0.86', '#6b452a@0.96', '#3d2716@1'],
         help: 'colour ramp' },
     ],
@@ -87,9 +93,9 @@ export const TEXTURES = [
     name: 'veins-alternate', call: 'VeinAlternateColorPattern', region: [0, 0, 8, 8], z: 0.3,
     params: [
       ...veinCommon(0.8),
-      { key: 'background', opt: '--background', kind: 'colour', def: '#efe8da',
+      { key: 'background', label: 'background', opt: '--background', kind: 'colour', def: '#efe8da',
         help: 'background colour' },
-      { key: 'veins', opt: '--vein', kind: 'veins',
+      { key: 'veins', label: 'veins', opt: '--vein', kind: 'veins',
         def: ['#a8342a@0.3', '#2f5f9e@0.3', '#3a8a55@0.3', '#d19a22@0.3'],
         help: 'vein colours and half-widths' },
     ],
@@ -284,18 +290,132 @@ export function cppCall(state) {
   const H = state.height;
   const lines = [];
   const minus = (p, q) => (q < 0 ? `${p} - (${q})` : `${p} - ${q}`);
+  const plus = (p, q) => (q < 0 ? `${p} - ${-q}` : `${p} + ${q}`);
   if (state.sphere) {
-    lines.push('// On the lit sphere, kelrma takes (x, y, z) at the surface point each pixel');
-    lines.push('// sees and shades the result (tools/view.cpp); the texture call is:');
-  } else {
-    lines.push(`// Pixel (px, py) of a ${W} x ${H} image, top row first, y up, as kelrma maps it:`);
-    lines.push(`double xd = ${x0} + (px + 0.5) * (${minus(x1, x0)}) / ${W};`);
-    lines.push(`double yd = ${minus(y1, `(py + 0.5) * (${minus(y1, y0)}) / ${H}`)};`);
-    if (t.planar) lines.push('float u = float(xd), v = float(yd);');
-    else lines.push(`float x = float(xd), y = float(yd), z = ${floatLiteral(Number(state.z))};`);
+    // tools/view.cpp's sphere, spelled out operation for operation.
+    const z = floatLiteral(Number(state.z));
+    lines.push(`// Pixel (px, py) of a ${W} x ${H} image on kelrma's lit sphere (--sphere),`,
+      '// top row first; needs <algorithm> and <cmath>. The light, and the half',
+      '// vector between it and the viewer:',
+      'const double l0 = std::sqrt(-0.5 * -0.5 + 0.6 * 0.6 + 0.75 * 0.75);',
+      'const double lx = -0.5 / l0, ly = 0.6 / l0, lz = 0.75 / l0;',
+      'const double h0 = std::sqrt(lx * lx + ly * ly + (lz + 1.0) * (lz + 1.0));',
+      'const double hx = lx / h0, hy = ly / h0, hz = (lz + 1.0) / h0;',
+      `const double radius = 0.47 * ${Math.min(W, H)};`,
+      `const double sx = (px + 0.5 - 0.5 * ${W}) / radius;`,
+      `const double sy = (0.5 * ${H} - (py + 0.5)) / radius;`,
+      'const double d = std::sqrt(sx * sx + sy * sy);',
+      '// Coverage of the pixel by the disc, for a smooth silhouette.',
+      'const double cover = std::clamp((1.0 - d) * radius + 0.5, 0.0, 1.0);',
+      'Text3DRGB colour{0.012f, 0.012f, 0.012f};  // the backdrop',
+      'if (cover > 0.0) {',
+      '  double nx = sx, ny = sy, nz = 0.0;',
+      '  if (d >= 1.0) {',
+      '    nx = sx / d;',
+      '    ny = sy / d;',
+      '  } else {',
+      '    nz = std::sqrt(1.0 - d * d);',
+      '  }',
+      '  // The region\'s centre is the sphere\'s, half its width the radius.',
+      `  const double cx = 0.5 * (${plus(x0, x1)}), cy = 0.5 * (${plus(y0, y1)});`,
+      `  const double rx = 0.5 * (${minus(x1, x0)}), ry = 0.5 * (${minus(y1, y0)});`);
+    if (t.planar) {
+      lines.push('  // A (u, v) pattern is wrapped by longitude and latitude.',
+        '  const double pi = 3.14159265358979323846;',
+        '  const double lon = std::atan2(nx, nz) / pi;',
+        '  const double lat = std::asin(std::clamp(ny, -1.0, 1.0)) / pi * 2.0;',
+        '  const float u = float(cx + lon * 2.0 * rx), v = float(cy + lat * ry);');
+    } else {
+      lines.push('  const float x = float(cx + nx * rx), y = float(cy + ny * ry), ' +
+        `z = float(${z} + nz * rx);`);
+    }
+    if (t.display) {
+      lines.push(`  const float value = ${call};`,
+        '  // A noise value is taken as an sRGB-encoded grey, decoded to linear light.',
+        '  auto decode = [](double e) {',
+        '    if (!(e > 0.0)) return 0.0;',
+        '    if (e >= 1.0) return 1.0;',
+        '    return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);',
+        '  };',
+        '  const float grey = float(decode(value));',
+        '  const Text3DRGB albedo{grey, grey, grey};');
+    } else {
+      lines.push(`  const Text3DRGB albedo = ${call};`);
+    }
+    lines.push('  const double diffuse = 0.1 + 0.9 * std::max(0.0, nx * lx + ny * ly + nz * lz);',
+      '  const double specular = 0.2 * std::pow(std::max(0.0, nx * hx + ny * hy + nz * hz), 60.0);',
+      '  auto shade = [&](float a) {',
+      '    return float((a * diffuse + specular) * cover + 0.012f * (1.0 - cover));',
+      '  };',
+      '  colour = {shade(albedo.r), shade(albedo.g), shade(albedo.b)};',
+      '}');
+    return lines.join('\n');
   }
+  lines.push(`// Pixel (px, py) of a ${W} x ${H} image, top row first, y up, as kelrma maps it:`);
+  lines.push(`double xd = ${x0} + (px + 0.5) * (${minus(x1, x0)}) / ${W};`);
+  lines.push(`double yd = ${minus(y1, `(py + 0.5) * (${minus(y1, y0)}) / ${H}`)};`);
+  if (t.planar) lines.push('float u = float(xd), v = float(yd);');
+  else lines.push(`float x = float(xd), y = float(yd), z = ${floatLiteral(Number(state.z))};`);
   lines.push(`${t.display ? 'float value' : 'Text3DRGB colour'} = ${call};`);
   return lines.join('\n');
+}
+
+// The Python module's call that renders the current view (kelrmashaders'
+// texture_image, with the tool's names: its options, dashes as underscores).
+const PY_NAMES = {
+  tileWidth: 'tile_width', tileHeight: 'tile_height', jointWidth: 'joint_width',
+  jointHeight: 'joint_height', rowOffset: 'row_offset', filterWidth: 'filter_width',
+  featureSize: 'feature_size', tiles: 'tile', veins: 'vein',
+};
+const pyNumber = (text) => String(Number(text));
+export function pythonCall(state) {
+  const t = byName(state.texture);
+  const args = [`"${t.name}"`, String(state.width), String(state.height),
+    `region=(${state.region.map(pyNumber).join(', ')})`, `z=${pyNumber(state.z)}`];
+  for (const p of t.params) {
+    const v = state.params[p.key];
+    const name = PY_NAMES[p.key] || p.key;
+    let value;
+    if (p.kind === 'ramp' || p.kind === 'veins') {
+      value = `[${v.map((k) => `("${k.colour}", ${k.on ? pyNumber(k.at) : '-1'})`).join(', ')}]`;
+    } else if (p.kind === 'tiles') {
+      value = `[${v.map((c) => `"${c}"`).join(', ')}]`;
+    } else if (p.kind === 'colour' || p.kind === 'enum') {
+      value = `"${v}"`;
+    } else if (p.kind === 'int') {
+      value = String(Math.trunc(Number(v)));
+    } else {
+      value = pyNumber(v);
+    }
+    args.push(`${name}=${value}`);
+  }
+  const lines = ['import kelrmashaders as k', ''];
+  if (state.sphere) {
+    lines.push('# The lit sphere is kelrma\'s and the page\'s alone: this is the flat view',
+      '# of the same region.');
+  }
+  lines.push(`# (${state.height}, ${state.width}, 4) float32 RGBA, top row first: ` +
+    (t.display ? 'the noise values as grey in r, g and b' : 'linear light') +
+    ', what kelrma texture writes to an EXR');
+  lines.push(pythonCallText('image = k.texture_image(', args));
+  return lines.join('\n');
+}
+
+// A call with its arguments filled into lines of at most 88 characters.
+export function pythonCallText(head, args) {
+  const out = [];
+  let line = head;
+  args.forEach((a, i) => {
+    const piece = `${a}${i < args.length - 1 ? ',' : ')'}`;
+    if (line.length + 1 + piece.length > 88 && line.trim() !== '' && line !== head) {
+      out.push(line);
+      line = `    ${piece}`;
+    } else {
+      line += `${line === head ? '' : ' '}${piece}`;
+    }
+  });
+  out.push(line);
+  return out.join('\n');
 }
 
 // ---------------------------------------------------------------------------

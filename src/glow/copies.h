@@ -1,11 +1,13 @@
 // Internal: the glow filter's hot loops (the scatter, the composition and the
-// finding of sources), compiled once per instruction set. One table holds the
-// copies of one set; the copy is picked at first use from the processor's
-// features, and the tests can force each one in turn.
+// finding of sources), compiled once per instruction set from copy.inc. The
+// copy that runs is picked at first use through base/dispatch.h; tests force
+// each one in turn with glow_copies().select(name).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "base/dispatch.h"
 
 namespace kel {
 
@@ -29,14 +31,20 @@ struct SourceWindow {
 // Windows of columns [x0, x1) before their first row.
 void open_windows(ColumnSources const& sources, int x0, int x1, SourceWindow* windows);
 
+// The columns [x0, x1) of an accumulation row, in the frame of the source
+// columns; the row's first cell is column x0's.
+struct DestColumns {
+    int x0, x1;
+};
+
 // The sources of columns [x0, x1) that reach accumulation row Y, added to
-// that row (3 * width floats): column by column, each column's top to
-// bottom, which is the order in which a source-by-source scatter reaches any
-// cell of the row. Each sum is float(double(cell) + kernel value), the kernel
-// being the combined 3 n^2 doubles. Call for rows in ascending order after
+// that row's cells `cols`: column by column, each column's top to bottom,
+// which is the order in which a source-by-source scatter reaches any cell of
+// the row. Each sum is float(double(cell) + kernel value), the kernel being
+// the combined 3 n^2 doubles. Call for rows in ascending order after
 // open_windows.
-void scatter_row(float* accRow, int Y, int x0, int x1, int width, double const* kernel, int n,
-                 int const* rows, SourceWindow* windows);
+void scatter_row(float* accRow, int Y, int x0, int x1, DestColumns cols, double const* kernel,
+                 int n, int const* rows, SourceWindow* windows);
 
 // The unwatched row path's sources: column x's sources within reach of the
 // row being scattered, in a ring of n slots that is written twice (at slot
@@ -65,17 +73,20 @@ void compose_pixels(float const* acc, std::size_t accStep, float const* src, flo
 // bits clear.
 void mark_sources(float const* row, std::size_t count, float threshold, std::uint64_t* bits);
 
-// acc[t] = float(double(acc[t]) + addend[t]) for t < len: the scatter's
-// inner loop alone, on the same instruction set (the bench's ceiling).
-void add_exact(float* acc, double const* addend, std::size_t len);
+// One copy of the loops above.
+struct GlowCopy {
+    char const* name;
+    bool (*usable)();
+    void (*scatter_row)(float*, int, int, int, DestColumns, double const*, int, int const*,
+                        SourceWindow*);
+    void (*scatter_row_from_rings)(float*, int, int, double const*, int, SourceRings const&,
+                                   std::uint64_t const*);
+    void (*compose_pixels)(float const*, std::size_t, float const*, float*, std::size_t,
+                           std::size_t, int);
+    void (*mark_sources)(float const*, std::size_t, float, std::uint64_t*);
+};
 
-// The instruction set the copies in use were compiled for: "avx2", "sse2"
-// or "scalar".
-char const* instruction_set();
-
-// For tests and benches that compare the copies: makes the named copy the
-// one in use, if this build has it and the processor can run it; returns
-// whether it did. Not for use while a filter runs.
-bool select_instruction_set(char const* name);
+// The copies this build has, best first, and the one in use.
+CopyChoice<GlowCopy>& glow_copies();
 
 }  // namespace kel

@@ -1,0 +1,106 @@
+// The region glow of the array interface on the caller's threads: an image
+// cut into bands, the bands taken from a shared counter by each thread in
+// turn, all reading one kernel. Arguments: threads, size in hundredths, and
+// the image (0: 1920 x 1080, 1: 4000 x 3000), 5 % sources as in the whole-
+// image cases. One thread glows the image as one region. Pin the process
+// (taskset) to as many cores as threads.
+#include <benchmark/benchmark.h>
+
+#include <kelrma/glow.h>
+
+#include <atomic>
+#include <cstddef>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "glow_scene.h"
+
+namespace {
+
+using namespace glow_bench;
+
+struct Image {
+    int w, h;
+    std::vector<float> px;
+};
+
+Image const& image(int which) {
+    static Image images[2];
+    Image& im = images[which];
+    if (!im.px.empty()) return im;
+    im.w = which == 0 ? 1920 : 4000;
+    im.h = which == 0 ? 1080 : 3000;
+    std::mt19937 g(2026);
+    std::uniform_real_distribution<float> dim(0.0f, 0.6f), unit(0.0f, 1.0f);
+    im.px.resize(4 * static_cast<std::size_t>(im.w) * im.h);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(im.w) * im.h; ++p) {
+        float* q = &im.px[4 * p];
+        q[0] = dim(g);
+        q[1] = dim(g);
+        q[2] = dim(g);
+        q[3] = 1.0f;
+        if (unit(g) < 0.05f) q[std::uniform_int_distribution<int>(0, 2)(g)] = 1.0f;
+    }
+    return im;
+}
+
+void BM_GlowRegions(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const float size = static_cast<float>(state.range(1)) / 100.0f;
+    Image const& im = image(static_cast<int>(state.range(2)));
+    kelrma::GlowParams p;
+    p.threshold = kThreshold;
+    p.size = size;
+    p.intensity = kIntensity;
+    p.hue = kHue;
+    p.saturation = kSaturation;
+    p.use_hls = kUseHLS;
+    p.ring_intensity = kRingIntensity;
+    p.ring_width = kRingWidth;
+    p.ray_length = kRayLength;
+    p.ray_regularity = kRayRegularity;
+    std::vector<float> dst(im.px.size());
+    // Four bands a thread, so that a band with more sources than its share
+    // keeps no thread waiting long.
+    const int bands = threads == 1 ? 1 : 4 * threads;
+    const int band = (im.h + bands - 1) / bands;
+    int side = 0;
+    for (auto _ : state) {
+        kelrma::GlowKernel* kernel = kelrma::glow_kernel_build(im.w, im.h, p, nullptr);
+        if (kernel == nullptr) {
+            state.SkipWithError("no kernel");
+            break;
+        }
+        side = kelrma::glow_kernel_side(kernel);
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int b = next++; b * band < im.h; b = next++) {
+                const kelrma::Rect r{0, b * band, im.w, std::min(im.h, (b + 1) * band)};
+                kelrma::glow_region(kernel, im.px.data(), {0, 0, im.w, im.h},
+                                    static_cast<std::size_t>(im.w), r,
+                                    dst.data() + 4 * static_cast<std::size_t>(r.y0) * im.w,
+                                    static_cast<std::size_t>(im.w), nullptr);
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (auto& t : pool) t.join();
+        kelrma::glow_kernel_free(kernel);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["n"] = side;
+    state.counters["threads"] = threads;
+}
+
+void region_cases(benchmark::internal::Benchmark* b) {
+    for (int which : {0, 1})
+        for (int threads : {1, 12}) b->Args({threads, 20, which});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GlowRegions)->Apply(region_cases);
