@@ -157,7 +157,8 @@ def glow(image: ArrayLike, threshold: float = 1.0, size: float = 0.2, intensity:
          ring_intensity: float = 0.25, ring_width: float = 0.5, ray_length: float = 0.8,
          ray_regularity: float = 0.5, *, out: Optional[NDArray[np.float32]] = None,
          progress: Union[None, bool, Callable[[float], object]] = None,
-         alpha: Literal["library", "over"] = "library") -> NDArray[np.float32]: ...
+         alpha: Literal["library", "over"] = "library", threads: Threads = None,
+         method: Literal["exact", "fft"] = "exact") -> NDArray[np.float32]: ...
 
 TEXTURES: Dict[str, tuple]
 TextureName = Literal["chessboard", "marble", "rock", "veins", "veins-alternate", "vnoise",

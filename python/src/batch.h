@@ -43,14 +43,14 @@ inline kelrma::Points one_point(float const& x, float const& y, float const& z) 
 // the array library where they are; any other layout (a broadcast
 // coordinate, unaligned data) is gathered into blocks first.
 template <class Call>
-void points_run(std::array<char const*, 3> const& at, std::array<ssize, 3> const& step,
-                ssize count, float* out, int channels, Call const& call) {
+void points_run(std::array<char const*, 3> const& at, std::array<ssize, 3> const& step, ssize count,
+                float* out, int channels, Call const& call) {
     auto aligned = [](char const* p) {
         return reinterpret_cast<std::uintptr_t>(p) % alignof(float) == 0;
     };
     ssize const s = step[0];
-    if (s > 0 && s % ssize(sizeof(float)) == 0 && step[1] == s && step[2] == s &&
-        aligned(at[0]) && aligned(at[1]) && aligned(at[2])) {
+    if (s > 0 && s % ssize(sizeof(float)) == 0 && step[1] == s && step[2] == s && aligned(at[0]) &&
+        aligned(at[1]) && aligned(at[2])) {
         call(kelrma::Points{reinterpret_cast<float const*>(at[0]),
                             reinterpret_cast<float const*>(at[1]),
                             reinterpret_cast<float const*>(at[2]), std::size_t(count),
@@ -82,9 +82,8 @@ py::object map_points(std::array<Operand, 3>& xyz, std::vector<Operand*> const& 
     return map_runs<float>(
         std::array<Operand*, 3>{&xyz[0], &xyz[1], &xyz[2]}, channels, threads,
         [&call, channels](std::array<char const*, 3> const& at, std::array<ssize, 3> const& step,
-                          ssize count, float* out) {
-            points_run(at, step, count, out, channels, call);
-        });
+                          ssize count,
+                          float* out) { points_run(at, step, count, out, channels, call); });
 }
 
 }  // namespace kelrma_py

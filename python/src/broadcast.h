@@ -51,6 +51,10 @@ Operand make_operand(py::handle obj, char const* name, Kind kind);
 // The threads= argument: None or 0 means one per core; negative is refused.
 int thread_count(py::handle threads);
 
+// The threads a call over `total` elements runs on, for a threads= value
+// from thread_count: one for small work, every core for 0.
+int threads_for(ssize total, int threads);
+
 // Splits one (..., n) points array into n operands viewing its last axis.
 // Raises ValueError naming the expected shape.
 std::vector<Operand> split_points(py::handle points, char const* name, int n);
