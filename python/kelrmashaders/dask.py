@@ -102,6 +102,11 @@ def _parameters(f):
     return re.findall(r"(\w+): ", inner)
 
 
+def _meta(ndim):
+    # What a block gives, so that dask need not call the function to find out.
+    return np.empty((0,) * ndim, np.float32)
+
+
 def _apply(name, bound, lazy, *blocks):
     """The module's function `name` on one block of each lazy argument. By
     name, so that a task pickles as a reference to it."""
@@ -134,15 +139,16 @@ def _over_blocks(name, colour):
             x = x.rechunk({x.ndim - 1: -1})
             block = functools.partial(_apply, name, bound, ["x"])
             if colour:
-                return da.map_blocks(block, x, dtype=np.float32)
-            return da.map_blocks(block, x, dtype=np.float32, drop_axis=x.ndim - 1)
+                return da.map_blocks(block, x, dtype=np.float32, meta=_meta(x.ndim))
+            return da.map_blocks(block, x, dtype=np.float32, drop_axis=x.ndim - 1,
+                                 meta=_meta(x.ndim - 1))
         arrays = da.broadcast_arrays(*(bound.pop(n) for n in lazy))
         block = functools.partial(_apply, name, bound, lazy)
+        ndim = arrays[0].ndim
         if colour:
-            ndim = arrays[0].ndim
             return da.map_blocks(block, *arrays, dtype=np.float32, new_axis=ndim,
-                                 chunks=arrays[0].chunks + ((3,),))
-        return da.map_blocks(block, *arrays, dtype=np.float32)
+                                 chunks=arrays[0].chunks + ((3,),), meta=_meta(ndim + 1))
+        return da.map_blocks(block, *arrays, dtype=np.float32, meta=_meta(ndim))
 
     call.__name__ = call.__qualname__ = name
     call.__doc__ = (f"{name} over dask arrays: kelrmashaders.{name} block by block (its "

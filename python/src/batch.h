@@ -16,9 +16,11 @@ namespace kelrma_py {
 
 static_assert(sizeof(kelrma::Rgb) == 3 * sizeof(float), "kelrma::Rgb layout");
 
-// Whether every element of the operand is the same one: its array has one
-// element, or it is broadcast along every axis it has.
+// Whether the operand has elements and every one is the same: its array
+// has one element, or it is broadcast along every axis it has. (An empty
+// one has no first element to read; the per-point road does nothing.)
 inline bool uniform(Operand const& op) {
+    if (op.array.size() == 0) return false;
     for (std::size_t d = 0; d < op.shape.size(); ++d)
         if (op.shape[d] != 1 && op.strides[d] != 0) return false;
     return true;

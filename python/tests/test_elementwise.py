@@ -337,3 +337,18 @@ def test_fractal_parameters_through_the_array_library(name, fractal):
                                  else 3)
     args[first_octave:first_octave + 3] = [np.float32(o), np.float32(la), np.float32(g)]
     check_same(name, call(name, args), reference(name, args))
+
+
+@pytest.mark.parametrize("name", POINT_CALLS)
+def test_no_points_with_empty_broadcast_parameters(name):
+    # Every argument an empty view broadcast from one value: nothing to read.
+    args, _ = one_value_args(name, 3)
+    empty = []
+    for a in args:
+        a = np.asarray(a)
+        if a.shape == SHAPE:  # a point coordinate
+            a = a.reshape(-1)[0]
+        colour = a.shape == (3,)
+        empty.append(np.broadcast_to(a, (0, 4, 3) if colour else (0, 4)))
+    got = call(name, empty)
+    assert got.shape[:2] == (0, 4)

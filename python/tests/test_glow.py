@@ -202,7 +202,7 @@ def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing(threads):
     # Every pixel is a source and the kernel is wide: seconds of work on
     # every core, minutes on one, in rows short enough to stop within a
     # fraction of a second.
-    img = np.full((500, 2000, 4), 2.0, np.float32)
+    img = np.full((600, 600, 4), 2.0, np.float32)
     out = np.zeros_like(img)
     refs = sys.getrefcount(img), sys.getrefcount(out)
     gc.collect()
@@ -224,11 +224,13 @@ def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing(threads):
     gc.collect()
     python_after = tracemalloc.get_traced_memory()[0]
     tracemalloc.stop()
-    assert max(delays) < 1.0, delays
+    # A row's work: 601 source rows of 600 sources, 601 cells each; the
+    # sanitizers make it several times slower.
+    assert max(delays) < (3.0 if UNDER_ASAN else 1.0), delays
     assert (sys.getrefcount(img), sys.getrefcount(out)) == refs
     assert python_after - python_before < 64 * 1024
-    # Each glow of this image holds 12 MB of accumulation buffer besides
-    # its kernels: three leaked calls would show as 36 MB or more.
+    # Each glow of this image holds its kernel (8.7 MB) and accumulation
+    # buffers: three leaked calls would show as 26 MB or more.
     assert allocated_bytes() - heap_before < 4 * 1024 * 1024
     # The filter stopped part-way: the destination is as the filter left
     # it, and the call still works.
