@@ -10,6 +10,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -61,9 +64,9 @@ void BM_GlowRegions(benchmark::State& state) {
     p.ray_length = kRayLength;
     p.ray_regularity = kRayRegularity;
     std::vector<float> dst(im.px.size());
-    // Four bands a thread, so that a band with more sources than its share
-    // keeps no thread waiting long.
-    const int bands = threads == 1 ? 1 : 4 * threads;
+    // Eight bands a thread, so that the last band to finish keeps the other
+    // threads waiting little.
+    const int bands = threads == 1 ? 1 : 8 * threads;
     const int band = (im.h + bands - 1) / bands;
     int side = 0;
     for (auto _ : state) {
@@ -93,6 +96,16 @@ void BM_GlowRegions(benchmark::State& state) {
     }
     state.counters["n"] = side;
     state.counters["threads"] = threads;
+    // A digest of the result's bits, the same for every thread count.
+    std::uint64_t h = 1469598103934665603u;
+    for (float f : dst) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        h = (h ^ u) * 1099511628211u;
+    }
+    char label[32];
+    std::snprintf(label, sizeof label, "bits %016llx", static_cast<unsigned long long>(h));
+    state.SetLabel(label);
 }
 
 void region_cases(benchmark::internal::Benchmark* b) {

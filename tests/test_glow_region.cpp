@@ -128,6 +128,8 @@ const Tiling kTilings[] = {
     // A larger image in bands and in squares (n = 73).
     {640, 360, 0.2f, 640, 50},
     {640, 360, 0.2f, 128, 128},
+    // Large tiles with short remainders (n = 35).
+    {1100, 700, 0.05f, 1001, 601},
 };
 
 class GlowRegionTiles : public testing::TestWithParam<char const*> {};
@@ -154,6 +156,7 @@ TEST(GlowRegion, KernelSideAndReachAreTheWholeImages) {
         const int n = kel::glow_kernel_size(c.w, c.h, c.size);
         EXPECT_EQ(kelrma::glow_kernel_side(k.get()), n) << c.w << "x" << c.h;
         EXPECT_EQ(kelrma::glow_kernel_reach(k.get()), (n - 1) / 2) << c.w << "x" << c.h;
+        EXPECT_EQ(kelrma::glow_kernel_side_for(c.w, c.h, c.size), n) << c.w << "x" << c.h;
     }
     EXPECT_EQ(kelrma::glow_kernel_side(nullptr), 0);
 }
@@ -259,15 +262,41 @@ TEST(GlowRegion, KernelRefusals) {
         int w, h;
         float size;
     } cases[] = {{-1, 10, 0.2f}, {10, -1, 0.2f}, {100, 100, -1.0f}, {100, 100, nan},
-                 {INT_MAX, INT_MAX, 0.0f}};
+                 {INT_MAX, INT_MAX, 0.5f}};  // the last: a kernel past the address space
     for (auto const& c : cases) {
         GlowStatus s = GlowStatus::done;
         EXPECT_EQ(kelrma::glow_kernel_build(c.w, c.h, params(c.size, 0), &s), nullptr)
             << c.w << "x" << c.h << " " << c.size;
         EXPECT_EQ(s, GlowStatus::refused) << c.w << "x" << c.h << " " << c.size;
+        EXPECT_EQ(kelrma::glow_kernel_side_for(c.w, c.h, c.size), 0);
     }
     EXPECT_EQ(kelrma::glow_kernel_build(-1, 1, params(0.2f, 0), nullptr), nullptr);
     kelrma::glow_kernel_free(nullptr);
+}
+
+// An image beyond what one classic Glow call takes (6 * 10^9 pixels): the
+// kernel is the whole image's, and a corner region whose grown rectangle
+// holds the same pixels as a small image glows as that corner of the small
+// image's Glow does, the kernel sides being equal.
+TEST(GlowRegion, ImagesLargerThanOneGlowCallTakes) {
+    const int W = 100000, H = 60000, w = 200, h = 150;
+    const float bigSize = 0.00085f, smallSize = 0.34f;
+    ASSERT_EQ(kel::glow_kernel_size(W, H, bigSize), 0) << "the classic Glow refuses it";
+    const int n = kel::glow_kernel_side(W, H, bigSize);
+    ASSERT_EQ(n, kel::glow_kernel_side(w, h, smallSize));
+    std::mt19937 g(10);
+    const auto small = region_test::image(g, w, h, 0.06f, 0);
+    const auto whole = region_test::whole_glow(small, w, h, params(smallSize, 0));
+    Kernel k = build(W, H, params(bigSize, 0));
+    ASSERT_TRUE(k);
+    ASSERT_EQ(kelrma::glow_kernel_side(k.get()), n);
+    EXPECT_EQ(kelrma::glow_kernel_side_for(W, H, bigSize), n);
+    const Rect r{0, 0, w - n / 2 - 1, h - n / 2 - 1};
+    std::vector<float> dst(4 * static_cast<std::size_t>(r.x1) * r.y1);
+    ASSERT_EQ(kelrma::glow_region(k.get(), small.data(), {0, 0, w, h}, w, r, dst.data(), r.x1,
+                                  nullptr),
+              GlowStatus::done);
+    EXPECT_TRUE(region_matches(whole, w, r, dst.data(), r.x1, r.y0, r.y1));
 }
 
 // -------------------------------------------------------- watch and interrupt

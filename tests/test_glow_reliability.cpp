@@ -24,6 +24,10 @@
 #  include <unistd.h>
 #endif
 
+#include <kelrma/glow_fft.h>
+
+#include "glow/region.h"
+
 // ---------------------------------------------------------------------------
 // The counting allocator. Armed only around the calls under test, so gtest's
 // own allocations are never counted or failed.
@@ -648,6 +652,107 @@ TEST_F(GlowReliability, ThrowingCallbacksReachTheCallerAndLeakNothing) {
             EXPECT_EQ(live, 0) << "blocks not released";
             EXPECT_EQ(src, source);
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The region glow: building its kernel and glowing a region
+// ---------------------------------------------------------------------------
+
+int region_polls = 0;
+int count_region_poll(void*) {
+    ++region_polls;
+    return 0;
+}
+
+TEST_F(GlowReliability, RegionGlowFailedAllocationsWriteNothingAndLeakNothing) {
+    const int width = 40, height = 30;
+    const kel::GlowSettings settings{1.0f, 0.3f, 0.5f, 30.0f, 0.4f, 0, 0.5f, 0.5f, 0.8f, 0.5f};
+    const std::vector<float> source = test_image(width, height);
+    const kel::PixelRect all{0, 0, width, height}, region{5, 7, 31, 20};
+    const kel::RegionWatch watch{nullptr, count_region_poll, nullptr};
+    const std::size_t floats = 4 * 26 * 13;
+
+    long buildRequests;
+    {
+        Armed counting;
+        kel::PreparedGlow p;
+        ASSERT_EQ(kel::prepare_glow(width, height, settings, p), kel::RegionResult::done);
+        buildRequests = g_alloc.requests;
+    }
+    for (long k = 1; k <= buildRequests; ++k) {
+        SCOPED_TRACE("kernel request " + std::to_string(k) + " fails");
+        Armed failing(k);
+        kel::PreparedGlow p;
+        EXPECT_EQ(kel::prepare_glow(width, height, settings, p), kel::RegionResult::out_of_memory);
+        p.kernel.reset();
+        EXPECT_EQ(g_alloc.live, 0) << "blocks not released";
+    }
+
+    kel::PreparedGlow prepared;
+    ASSERT_EQ(kel::prepare_glow(width, height, settings, prepared), kel::RegionResult::done);
+    std::vector<float> reference(floats, kUntouched);
+    long requests;
+    {
+        Armed counting;
+        ASSERT_EQ(kel::glow_region(prepared, source.data(), all, width, region, reference.data(),
+                                   26, &watch),
+                  kel::RegionResult::done);
+        requests = g_alloc.requests;
+        EXPECT_EQ(g_alloc.live, 0) << "a successful call leaks";
+    }
+    ASSERT_GE(requests, 2);
+    for (long k = 1; k <= requests; ++k) {
+        SCOPED_TRACE("region request " + std::to_string(k) + " fails");
+        std::vector<float> destination(floats, kUntouched);
+        region_polls = 0;
+        {
+            Armed failing(k);
+            EXPECT_EQ(kel::glow_region(prepared, source.data(), all, width, region,
+                                       destination.data(), 26, &watch),
+                      kel::RegionResult::out_of_memory);
+            EXPECT_EQ(g_alloc.live, 0) << "blocks not released";
+        }
+        EXPECT_TRUE(all_untouched(destination));
+        EXPECT_EQ(region_polls, 0);
+    }
+}
+
+int fast_polls = 0;
+int count_fast_poll(void*) {
+    ++fast_polls;
+    return 0;
+}
+
+TEST_F(GlowReliability, FastGlowFailedAllocationsWriteNothingAndLeakNothing) {
+    const int width = 40, height = 30;
+    kelrma::GlowParams params;
+    params.size = 0.5f;
+    const std::vector<float> source = test_image(width, height);
+    kelrma::GlowWatch watch;
+    watch.interrupt = count_fast_poll;
+    std::vector<float> reference(source.size(), kUntouched);
+    long requests;
+    {
+        Armed counting;
+        ASSERT_EQ(kelrma::glow_fft(source.data(), reference.data(), width, height, params, &watch),
+                  kelrma::GlowStatus::done);
+        requests = g_alloc.requests;
+        EXPECT_EQ(g_alloc.live, 0) << "a successful call leaks";
+    }
+    ASSERT_FALSE(all_untouched(reference));
+    ASSERT_GE(requests, 5) << "kernels, spectra, the glow and the tasks' scratch at least";
+    for (long k = 1; k <= requests; ++k) {
+        SCOPED_TRACE("request " + std::to_string(k) + " of " + std::to_string(requests) + " fails");
+        std::vector<float> destination(source.size(), kUntouched);
+        {
+            Armed failing(k);
+            EXPECT_EQ(kelrma::glow_fft(source.data(), destination.data(), width, height, params,
+                                       &watch),
+                      kelrma::GlowStatus::out_of_memory);
+            EXPECT_EQ(g_alloc.live, 0) << "blocks not released";
+        }
+        EXPECT_TRUE(all_untouched(destination));
     }
 }
 

@@ -420,8 +420,8 @@ TEST(ExpPow, CorrectlyRoundedNearOne) {
     // whenever the argument is a few units of the last place from 0 (exp) or
     // from 1 (pow): e^(2^-53) = 1 + 2^-53 + 2^-107 + ...; the distance, which
     // decides the rounding, is about the square of that offset. Every such
-    // result over offsets of 1 to 64 units, and the square roots of doubles
-    // next to a power of two, against MPFR.
+    // result over offsets of 1 to 64 units, and bases next to a power of two,
+    // against MPFR.
     Tally exps(Fn::Exp), pows(Fn::Pow);
     for (int e = 50; e <= 60; ++e)
         for (int k = 1; k <= 64; ++k) {
@@ -435,10 +435,19 @@ TEST(ExpPow, CorrectlyRoundedNearOne) {
             pows.check(1.0 + std::ldexp(k, -52), y);
             pows.check(1.0 - std::ldexp(k, -53), y);
         }
-    for (int e = -1000; e <= 1000; e += 37)
-        for (int k = 1; k <= 4; ++k) {
-            pows.check(std::ldexp(1.0 + std::ldexp(k, -52), e), 0.5);
-            pows.check(std::ldexp(1.0 - std::ldexp(k, -53), e), 0.5);
+    // Bases a few units from a power of two 2^e, with exponents y that make
+    // y e an integer: the result lies as near a midpoint as above.
+    const double fractions[] = {0.25, 0.5, 0.75, 1.5, -0.5, -0.25, -0.75, -1.5, 2.5, 1.25, 0.125};
+    for (int e = -1000; e <= 1000; e += 8)
+        for (int k = 1; k <= 3; ++k)
+            for (double y : fractions) {
+                pows.check(std::ldexp(1.0 + std::ldexp(k, -52), e), y);
+                pows.check(std::ldexp(1.0 - std::ldexp(k, -53), e), y);
+            }
+    for (int e = -999; e <= 999; e += 27)
+        for (int k = 1; k <= 3; ++k) {
+            pows.check(std::ldexp(1.0 + std::ldexp(k, -52), e), 1.0 / 3.0);
+            pows.check(std::ldexp(1.0 - std::ldexp(k, -53), e), 1.0 / 3.0);
         }
     EXPECT_EQ(exps.misrounded, 0) << exps.report();
     EXPECT_EQ(pows.misrounded, 0) << pows.report();

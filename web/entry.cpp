@@ -215,6 +215,54 @@ extern "C" void on_glow_progress(char const* const format, ...) {
 int glow_polls = 0;
 int glow_stopped_at = 0;
 
+// The region glow's watch: the same two callbacks, per row.
+void on_region_progress(void*, double percent) { post_glow_progress(percent); }
+int on_region_interrupt(void*) { return poll_glow_interrupt(); }
+
+kelrma::GlowParams glow_params(float threshold, float size, float intensity, float hue,
+                               float saturation, int useHLS, float ringIntensity, float ringWidth,
+                               float rayLength, float rayRegularity) {
+    kelrma::GlowParams p;
+    p.threshold = threshold;
+    p.size = size;
+    p.intensity = intensity;
+    p.hue = hue;
+    p.saturation = saturation;
+    p.use_hls = useHLS;
+    p.ring_intensity = ringIntensity;
+    p.ring_width = ringWidth;
+    p.ray_length = rayLength;
+    p.ray_regularity = rayRegularity;
+    return p;
+}
+
+// A worker glows many regions of one image in turn: its kernel is kept for
+// the next region of the same glow.
+struct KernelCache {
+    kelrma::GlowKernel* kernel = nullptr;
+    int width = 0;
+    int height = 0;
+    kelrma::GlowParams params;
+} kernel_cache;
+
+// Ensures the cached kernel is the one for this glow: kDone, kBadArguments
+// when the glow refuses the parameters, or kNoMemory.
+int kernel_for(int width, int height, kelrma::GlowParams const& p) {
+    KernelCache& c = kernel_cache;
+    static_assert(sizeof(kelrma::GlowParams) == 10 * 4, "compared as bytes");
+    if (c.kernel && c.width == width && c.height == height &&
+        std::memcmp(&c.params, &p, sizeof p) == 0) {
+        return kDone;
+    }
+    kelrma::glow_kernel_free(c.kernel);
+    c.kernel = nullptr;
+    kelrma::GlowStatus status = kelrma::GlowStatus::refused;
+    kelrma::GlowKernel* const k = kelrma::glow_kernel_build(width, height, p, &status);
+    if (!k) return status == kelrma::GlowStatus::out_of_memory ? kNoMemory : kBadArguments;
+    c = KernelCache{k, width, height, p};
+    return kDone;
+}
+
 extern "C" int on_glow_interrupt() {
     ++glow_polls;
     int const stop = poll_glow_interrupt();
@@ -298,6 +346,63 @@ EMSCRIPTEN_KEEPALIVE int kw_glow(float* pixels, int width, int height, double le
     if (glow_polls == 0) return kNoMemory;
     bool const interrupted = glow_stopped_at != 0 && glow_stopped_at <= 2 * width;
     return interrupted ? kInterrupted : kDone;
+}
+
+// The reach r of the glow's kernel for a width x height image: a region of
+// rows needs the source rows within r of it. Builds the kernel and keeps it
+// for kw_glow_region. Returns r, -1 for a bad size or refused parameters,
+// -3 when the kernel does not fit the heap.
+EMSCRIPTEN_KEEPALIVE int kw_glow_reach(int width, int height, float threshold, float size,
+                                       float intensity, float hue, float saturation, int useHLS,
+                                       float ringIntensity, float ringWidth, float rayLength,
+                                       float rayRegularity) {
+    if (width < 1 || height < 1) return kBadArguments;
+    int const rc = kernel_for(width, height,
+                              glow_params(threshold, size, intensity, hue, saturation, useHLS,
+                                          ringIntensity, ringWidth, rayLength, rayRegularity));
+    return rc == kDone ? kelrma::glow_kernel_reach(kernel_cache.kernel) : rc;
+}
+
+// Rows [first, first + count) of the glow of a width x height image into out
+// (room for outLength floats), from the image's rows [sourceFirst,
+// sourceFirst + sourceRows) in source (sourceLength floats), which must hold
+// the rows within the reach of the region (clipped to the image). Bit for
+// bit those rows of kw_glow's result. Progress (the share of these rows) and
+// the interrupt poll come per row. Returns 0, 1 when interrupted (the rows
+// not reached keep their contents), -1 for bad sizes, parameters or too few
+// source rows, -2 when an array is too small, -3 when the kernel or the
+// glow's working memory does not fit the heap.
+EMSCRIPTEN_KEEPALIVE int kw_glow_region(float const* source, double sourceLength, int sourceFirst,
+                                        int sourceRows, int width, int height, float threshold,
+                                        float size, float intensity, float hue, float saturation,
+                                        int useHLS, float ringIntensity, float ringWidth,
+                                        float rayLength, float rayRegularity, int first, int count,
+                                        float* out, double outLength) {
+    if (!source || !out || width < 1 || height < 1) return kBadArguments;
+    if (sourceFirst < 0 || sourceRows < 0 || sourceFirst > height - sourceRows) {
+        return kBadArguments;
+    }
+    if (first < 0 || count < 0 || first > height - count) return kBadArguments;
+    if (!holds(sourceLength, rgba_floats(width, sourceRows)) ||
+        !holds(outLength, rgba_floats(width, count))) {
+        return kTooSmall;
+    }
+    int const rc = kernel_for(width, height,
+                              glow_params(threshold, size, intensity, hue, saturation, useHLS,
+                                          ringIntensity, ringWidth, rayLength, rayRegularity));
+    if (rc != kDone) return rc;
+    kelrma::GlowWatch watch;
+    watch.progress = on_region_progress;
+    watch.interrupt = on_region_interrupt;
+    kelrma::Rect const available{0, sourceFirst, width, sourceFirst + sourceRows};
+    kelrma::Rect const region{0, first, width, first + count};
+    switch (kelrma::glow_region(kernel_cache.kernel, source, available, std::size_t(width), region,
+                                out, std::size_t(width), &watch)) {
+        case kelrma::GlowStatus::done: return kDone;
+        case kelrma::GlowStatus::interrupted: return kInterrupted;
+        case kelrma::GlowStatus::out_of_memory: return kNoMemory;
+        default: return kBadArguments;
+    }
 }
 
 }  // extern "C"

@@ -57,11 +57,19 @@ struct GlowWatch {
 struct GlowKernel;
 
 // Builds the kernel for an image of width x height pixels; null with *status
-// set (when status is not null) to refused or out_of_memory. The first
-// kernel built by this library seeds its generator (see kelrma/noise.h).
+// set (when status is not null) to refused (a negative side, a size whose
+// kernel side would be below 1 or that is not a number, a kernel beyond the
+// address space) or out_of_memory. The image may be larger than one classic
+// Glow call takes: a region needs memory for itself only. The first kernel
+// built by this library seeds its generator (see kelrma/noise.h).
 KELRMA_BATCH_API GlowKernel* glow_kernel_build(int width, int height, GlowParams const& params,
                                                GlowStatus* status);
 KELRMA_BATCH_API void glow_kernel_free(GlowKernel* kernel);
+
+// The side n of the kernel glow_kernel_build would build for these sides
+// and `size`, without building it (0 when it would refuse them): for
+// planning halos and memory before the kernel exists.
+KELRMA_BATCH_API int glow_kernel_side_for(int width, int height, float size);
 
 // The kernel's side n, and its reach r = (n - 1) / 2: a region needs the
 // source pixels within r of it (the halo; the depth of a dask overlap).

@@ -43,8 +43,9 @@ struct Executor {
 // the progress between the steps, on the calling thread; an interrupted call
 // writes nothing. Without an executor every task runs on the calling thread.
 // Working memory is about 16 bytes per pixel of the image padded by the
-// kernel's reach, plus 12 per pixel; when it cannot be obtained nothing is
-// written (out_of_memory).
+// kernel's reach, 12 per pixel and 48 n^2 for the kernels of side n (at 4000
+// x 3000, size 0.5: 0.5 GB); when it cannot be obtained nothing is written
+// (out_of_memory). An executor whose run is null counts as none.
 KELRMA_BATCH_API GlowStatus glow_fft(float const* source, float* destination, int width, int height,
                                      GlowParams const& params, GlowWatch const* watch = nullptr,
                                      Executor const* executor = nullptr);

@@ -11,6 +11,11 @@
 //   the result's distance from 1 in full, so the exception above shrinks to
 //   2^-100 of that distance: every argument a few units of the last place from
 //   0 (exp) and every base a few units from 1 (pow) is correctly rounded;
+// - pow takes y e apart exactly (x = 2^e m, m in [0.6875, 1.375)), so where y
+//   e is an integer and |y log m| < ln2 / 128 the result carries its distance
+//   from the power of two 2^(y e) in full, with the same effect: every base a
+//   few units from a power of two, with every exponent that makes y e an
+//   integer (1/4, 3/4, 3/2, -1/2 and the like), is correctly rounded;
 // - pow(x, 0.5) is the square root, and pow(x, n) for integers 2 <= n <= 64
 //   whose exact power is a double or a midpoint is that double or the even
 //   neighbour, all correctly rounded;
@@ -79,15 +84,17 @@ inline double scale_round(double hi, double lo, double rest, int m) {
     const double sc = pow2(m + 1074);
     const double H = hi * sc;
     const double L = (lo + rest) * sc;
-    if (H >= 0x1p52) return (H + L) * 0x1p-1074;
+    if (H >= 0x1p52) return round_beyond(hi, lo, rest) * pow2(m + 64) * 0x1p-64;  // normal
     const double B = 0x1p52;
     const double s = B + H;
     const double e = (B - s) + H;
     return ((s + (e + L)) - B) * 0x1p-1074;
 }
 
-// e^(x.hi + x.lo) for x.hi in [-745.2, 709.8].
-inline double exp_dd(DD x) {
+// e^(x.hi + x.lo + K ln2/64), the whole within [-745.2, 709.8], for |x.hi|
+// below about 5700. K, an exact part of the exponent, keeps its digits out
+// of the double-double.
+inline double exp_dd(DD x, int K = 0) {
     // x = k ln2/64 + r, |r| <= ln2/128; ln2/64 in three parts of which the
     // first two times k (|k| < 2^17) are exact.
     constexpr double kInvLn2x64 = 0x1.71547652b82fep+6;
@@ -96,8 +103,8 @@ inline double exp_dd(DD x) {
     constexpr double kL3 = 0x1.d9cc01f98p-85;
     const double t = x.hi * kInvLn2x64;
     const int k = static_cast<int>(t < 0.0 ? t - 0.5 : t + 0.5);
-    const int j = ((k % 64) + 64) % 64;
-    const int m = (k - j) / 64;
+    const int j = (((k + K) % 64) + 64) % 64;
+    const int m = (k + K - j) / 64;
     const double kd = static_cast<double>(k);
     const double a = x.hi - kd * kL1;  // exact (Sterbenz)
     const DD r = add(two_sum(a, -(kd * kL2)), two_sum(x.lo, -(kd * kL3)));
@@ -146,10 +153,11 @@ inline LogSplit split_for_log(std::uint64_t b, int& e) {
     return {&row, two_sum(p.hi - 1.0, p.lo)};
 }
 
-// log(x) as a double-double, x positive and finite.
-inline DD log_dd(double x) {
+// log(x) - e ln2 as a double-double, x positive and finite, with the
+// exponent e that makes it the logarithm of a mantissa in [0.6875, 1.375).
+inline DD log_mantissa(double x, int& e) {
     std::uint64_t b = bits_of(x);
-    int e = static_cast<int>(b >> 52) - 1023;
+    e = static_cast<int>(b >> 52) - 1023;
     if (e == -1023) {  // subnormal
         b = bits_of(x * 0x1p54);
         e = static_cast<int>(b >> 52) - 1023 - 54;
@@ -175,17 +183,11 @@ inline DD log_dd(double x) {
     q = add(DD{0x1.5555555555555p-2, 0x1.5555555555555p-56}, mul(q, z));
     q = add(mul(q, z), -0.5);
     q = add(mul(q, z), 1.0);
-    const DD l1p = mul(q, z);
-    // e ln2 with ln2 in three parts, the first two exact when multiplied by e.
-    const double ed = static_cast<double>(e);
-    const DD s = two_sum(ed * 0x1.62e42fefa38p-1, row.logc_hi);
-    DD u = two_sum(ed * 0x1.ef35793c768p-45, row.logc_lo);
-    u.lo += ed * -0x1.9ff0342543p-90;
-    return add(add(s, u), l1p);
+    return add(DD{row.logc_hi, row.logc_lo}, mul(q, z));
 }
 
 // A first, quicker x^y for x positive and finite and y finite, to within
-// |y| 2^-72 + 2^-74 relative: log_dd and exp_dd with everything beyond their
+// |y| 2^-72 + 2^-74 relative: log_mantissa and exp_dd with everything beyond their
 // second-order terms in double. True when that is enough to prove the
 // rounding, that is when both ends of four times that error round to the same
 // double. That fails for results that near a rounding boundary, for
@@ -245,15 +247,28 @@ inline bool pow_fast(double x, double y, double& out) {
     return true;
 }
 
-// x^y for x positive and finite and y finite, through log_dd and exp_dd.
+// x^y for x positive and finite and y finite, through log_mantissa and
+// exp_dd. With x = 2^e m, y log x = y e ln2 + y log m; the multiple of
+// ln2/64 nearest y e ln2 goes to exp_dd exactly, so that a power near 2^(K /
+// 64), such as (2^52 (1 + 2^-52))^0.75, keeps its distance from it in full.
 inline double pow_accurate(double x, double y) {
-    const DD l = log_dd(x);
-    const double est = y * l.hi;
+    int e;
+    const DD lm = log_mantissa(x, e);
+    const double ed = static_cast<double>(e);
+    const double est = y * (ed * 0x1.62e42fefa39efp-1 + lm.hi);
     if (est > 709.8) return kInf;
     if (est < -745.2) return 0.0;
-    DD t = two_prod(y, l.hi);
-    t.lo += y * l.lo;
-    return exp_dd(fast_two_sum(t.hi, t.lo));
+    // Here |y e| < 2^22: |y log m| <= 0.38 |y| stays below |y e ln2| / 2
+    // whenever e != 0.
+    const DD ye = two_prod(y, ed);  // exact
+    const double K = static_cast<double>(
+        static_cast<std::int64_t>(ye.hi * 64.0 < 0.0 ? ye.hi * 64.0 - 0.5 : ye.hi * 64.0 + 0.5));
+    const DD f = two_sum(ye.hi - K * 0.015625, ye.lo);  // y e - K / 64, exact
+    DD t = mul(f, DD{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56});
+    DD ylm = two_prod(y, lm.hi);
+    ylm.lo += y * lm.lo;
+    t = add(t, fast_two_sum(ylm.hi, ylm.lo));
+    return exp_dd(t, static_cast<int>(K));
 }
 
 // 0 when y is not an integer, 1 when it is an odd one, 2 when an even one

@@ -42,6 +42,10 @@ GlowKernel* glow_kernel_build(int width, int height, GlowParams const& p, GlowSt
 
 void glow_kernel_free(GlowKernel* kernel) { delete kernel; }
 
+int glow_kernel_side_for(int width, int height, float size) {
+    return kel::prepared_kernel_side(width, height, size);
+}
+
 int glow_kernel_side(GlowKernel const* kernel) {
     return kernel != nullptr ? kernel->prepared.n : 0;
 }

@@ -6,7 +6,7 @@
 
 namespace kel {
 
-int glow_kernel_size(int width, int height, float size) {
+int glow_kernel_side(int width, int height, float size) {
     if (width < 0 || height < 0) return 0;
     const int m = width < height ? width : height;
     const float s = static_cast<float>(static_cast<double>(m) * static_cast<double>(size));
@@ -14,8 +14,12 @@ int glow_kernel_size(int width, int height, float size) {
     // s <= -2. Comparing before converting keeps huge s out of the int.
     if (!(s > -2.0f)) return 0;
     const int k = static_cast<double>(s) >= m ? m : static_cast<int>(s);
-    const int n = 2 * (k / 2) + 1;
-    return glow_sizes_fit(width, height, n) ? n : 0;
+    return 2 * (k / 2) + 1;
+}
+
+int glow_kernel_size(int width, int height, float size) {
+    const int n = glow_kernel_side(width, height, size);
+    return n != 0 && glow_sizes_fit(width, height, n) ? n : 0;
 }
 
 void glow(void* source, void* destination, int width, int height, float threshold, float size,

@@ -7,8 +7,12 @@
 namespace kel {
 
 // The odd kernel side for a width x height image and a `size` fraction of its
-// smaller side, or 0 when the call is refused: a negative side, a size that is
-// not a number or gives a side below 1, or buffers beyond the address space.
+// smaller side, or 0 for a negative image side or a size that is not a
+// number or gives a side below 1.
+int glow_kernel_side(int width, int height, float size);
+
+// glow_kernel_side, or 0 also when the whole-image filter's buffers would lie
+// beyond the address space: the side a Glow call uses, 0 when it is refused.
 int glow_kernel_size(int width, int height, float size);
 
 // Derives the kernel side, builds both kernels and filters the image with

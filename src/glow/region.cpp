@@ -51,8 +51,19 @@ bool overlaps(void const* a, std::size_t aBytes, void const* b, std::size_t bByt
 
 }  // namespace
 
+int prepared_kernel_side(int width, int height, float size) {
+    // A region needs memory for itself only: the whole image may be larger
+    // than one Glow call can take, as long as the kernel fits.
+    const int n = glow_kernel_side(width, height, size);
+    std::size_t cells, bytes;
+    if (n == 0 || mul_overflows(static_cast<std::size_t>(n), static_cast<std::size_t>(n), cells) ||
+        mul_overflows(cells, 3 * sizeof(double), bytes))
+        return 0;
+    return n;
+}
+
 RegionResult prepare_glow(int width, int height, GlowSettings const& s, PreparedGlow& prepared) {
-    const int n = glow_kernel_size(width, height, s.size);
+    const int n = prepared_kernel_side(width, height, s.size);
     if (n == 0) return RegionResult::refused;
     const std::size_t floats = 3 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     Block<float> glowKernel = obtain<float>(floats);

@@ -44,9 +44,14 @@ enum class RegionResult {
     out_of_memory
 };
 
+// The kernel side prepare_glow uses for these sides and size, 0 when it
+// refuses them.
+int prepared_kernel_side(int width, int height, float size);
+
 // Builds the kernels of a whole-image Glow of width x height with these
-// settings: done, refused (a size rule or image the classic Glow refuses),
-// or out_of_memory.
+// settings: done, refused (a negative side, a size the side rule refuses, a
+// kernel beyond the address space), or out_of_memory. The image itself may
+// be larger than a classic Glow call takes.
 RegionResult prepare_glow(int width, int height, GlowSettings const& settings,
                           PreparedGlow& prepared);
 

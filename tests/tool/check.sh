@@ -440,6 +440,13 @@ memory)
         fail "no word of the memory: $(cat "$work/stderr")"
     [ ! -e "$work/out.png" ] || fail "output written although the glow did not run"
     [ -z "$(find "$work" -name '.*tmp*')" ] || fail "temporary file left"
+    # The classic Glow says nothing of it; the tool tells it by the polls.
+    runs $limit out.png --size 1 --callbacks
+    status=$?
+    echo "--callbacks: status $status: $(cat "$work/stderr")"
+    [ $status -eq 1 ] || fail "exit status $status, not 1, with --callbacks"
+    grep -q 'not enough memory for the glow' "$work/stderr" || fail "--callbacks: no word of the memory"
+    [ ! -e "$work/out.png" ] || fail "output written by --callbacks although the glow did not run"
     # The same limit leaves room for a glow of kernel side 1.
     runs $limit small.png --size 0 || fail "size 0 fails at ${limit} KiB: $(cat "$work/stderr")"
     ;;

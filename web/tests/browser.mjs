@@ -472,8 +472,13 @@ try {
     const last = await page.evaluate(() => window.kelrmaPlayground.last.kind);
     report(last === 'glow', 'the page opens on the glow from its URL');
     const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
-    runCommand(withOutput(cmd, 'glow.exr'));
-    compare('the glow of the scene equals kelrma', await floats(page), path.join(work, 'glow.exr'));
+    // The page's glow, in bands on its workers, against kelrma's on one thread.
+    runCommand(`${withOutput(cmd, 'glow.exr')} --threads 1`);
+    const bands = await page.evaluate(() => window.kelrmaPlayground.glow);
+    report(bands.bands > 1 && bands.workers > 1, 'the page glows in bands on several workers',
+      JSON.stringify(bands));
+    compare('the glow of the scene equals kelrma\'s on one thread', await floats(page),
+      path.join(work, 'glow.exr'));
     // The page's Python glows the scene kelrma wrote to the same bits.
     const scene = readExr(path.join(work, 'scene.exr'));
     writeFileSync(path.join(work, 'scene.f32'), Buffer.from(scene.rgba.buffer));
@@ -535,14 +540,15 @@ try {
   });
 
   // -------------------------------------------------------------------------
-  // A glow refused for its memory (the heap stops at 2 GB): a message that
-  // says so, and the last glowed image is kept.
+  // A glow refused for its memory (each worker's heap stops at 2 GB; at size
+  // 1 the kernel of an 8000 x 8000 image does not fit): a message that says
+  // so, and the last glowed image is kept.
   await section('refused-glow', async () => {
     const glow = { source: 'scene', sceneWidth: 160, sceneHeight: 90, shown: true, size: '1' };
     const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
     const before = await floats(page);
     const big = path.join(work, 'big.png');
-    execFileSync(kelrma, ['scene', '-W', '6000', '-H', '6000', '-o', big]);
+    execFileSync(kelrma, ['scene', '-W', '8000', '-H', '8000', '-o', big]);
     await page.$eval('#glow-status', (e) => { e.textContent = ''; });
     await (await page.$('#file')).uploadFile(big);
     await page.waitForFunction(() => !window.kelrmaPlayground.busy &&
@@ -551,7 +557,7 @@ try {
     { timeout: 240000, polling: 200 });
     const msg = await page.$eval('#message-text', (e) => e.textContent);
     const status = await page.$eval('#glow-status', (e) => e.textContent);
-    report(/6000 × 6000 is too large for the glow at size 1/.test(msg) && !/glowed/.test(status),
+    report(/8000 × 8000 is too large for the glow at size 1/.test(msg) && !/glowed/.test(status),
       'a glow refused for its memory gets a message, not a success', `"${msg}" / "${status}"`);
     const last = await page.evaluate(() => window.kelrmaPlayground.last.width);
     report(last === 160 && firstDifference(before, await floats(page)) === null,
@@ -563,7 +569,7 @@ try {
   // -------------------------------------------------------------------------
   // Cancel: a glow large enough to take a while, cancelled part way.
   await section('cancel', async () => {
-    const glow = { source: 'scene', sceneWidth: 960, sceneHeight: 540, shown: true, size: '0.3' };
+    const glow = { source: 'scene', sceneWidth: 1600, sceneHeight: 900, shown: true, size: '0.4' };
     const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
     const full = await page.evaluate(() => window.kelrmaPlayground.glow);
     const isolated = await page.evaluate(() => window.kelrmaPlayground.crossOriginIsolated);
@@ -593,7 +599,7 @@ try {
   // the next glow runs in a fresh one.
   await section('plain-host', async () => {
     const plain = await serve('plain');
-    const glow = { source: 'scene', sceneWidth: 960, sceneHeight: 540, shown: true, size: '0.3' };
+    const glow = { source: 'scene', sceneWidth: 1600, sceneHeight: 900, shown: true, size: '0.4' };
     const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow), '', plain);
     report(!(await page.evaluate(() => window.kelrmaPlayground.crossOriginIsolated)),
       'a bare host serves the page without isolation');

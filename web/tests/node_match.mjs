@@ -118,6 +118,84 @@ for (const t of T.TEXTURES) {
   check('glow of the scene', page, glow);
 }
 
+// The glow by bands of rows, as the page's workers run it: each band from
+// its rows grown by the kernel's reach, on its own module instance or all
+// on one (the kernel kept between bands), equals the whole-image glow bit for
+// bit, short last bands and bands thinner than the reach included.
+{
+  const W = 97;
+  const H = 61;
+  const cases = [
+    { size: 0.2, hls: 0, bands: [61] },
+    { size: 0.2, hls: 0, bands: [20, 20, 20, 1] },
+    { size: 0.6, hls: 1, bands: [7, 30, 3, 21] },
+    { size: 0.05, hls: 0, bands: Array(61).fill(1) },
+    { size: 1.5, hls: 1, bands: [33, 28] },
+  ];
+  const glowArgs = (c) => [1, c.size, 0.2, 30, 0.4, c.hls, 0.25, 0.5, 0.8, 0.5];
+  const sceneOf = (m) => {
+    const p = m._malloc(W * H * 16);
+    m._kw_scene(W, H, p, W * H * 4);
+    const data = m.HEAPF32.slice(p >> 2, (p >> 2) + W * H * 4);
+    m._free(p);
+    return data;
+  };
+  for (const c of cases) {
+    const whole = await instance();
+    whole.onGlowProgress = () => {};
+    whole.pollGlowInterrupt = () => 0;
+    const scene = sceneOf(whole);
+    const px = whole._malloc(W * H * 16);
+    whole.HEAPF32.set(scene, px >> 2);
+    whole._kw_glow(px, W, H, W * H * 4, ...glowArgs(c));
+    const expected = whole.HEAPF32.slice(px >> 2, (px >> 2) + W * H * 4);
+    for (const shared of [false, true]) {
+      const one = shared ? await instance() : null;
+      const got = new Float32Array(W * H * 4);
+      let first = 0;
+      let rcs = [];
+      for (const count of c.bands) {
+        const m = one || await instance();
+        m.onGlowProgress = () => {};
+        m.pollGlowInterrupt = () => 0;
+        const r = m._kw_glow_reach(W, H, ...glowArgs(c));
+        const s0 = Math.max(0, first - r);
+        const s1 = Math.min(H, first + count + r);
+        const src = m._malloc((s1 - s0) * W * 16);
+        const out = m._malloc(count * W * 16);
+        m.HEAPF32.set(scene.subarray(s0 * W * 4, s1 * W * 4), src >> 2);
+        rcs.push(m._kw_glow_region(src, (s1 - s0) * W * 4, s0, s1 - s0, W, H, ...glowArgs(c),
+          first, count, out, count * W * 4));
+        got.set(m.HEAPF32.subarray(out >> 2, (out >> 2) + count * W * 4), first * W * 4);
+        m._free(src);
+        m._free(out);
+        first += count;
+      }
+      rcs = [...new Set(rcs)];
+      const d = firstDifference(got, expected);
+      const ok = !d && rcs.length === 1 && rcs[0] === 0;
+      if (!ok) ++failures;
+      console.log(`${ok ? 'ok  ' : 'FAIL'} the glow at size ${c.size}${c.hls ? ', hls' : ''} in ` +
+        `bands of ${[...new Set(c.bands)].join(', ')} rows${shared ? ' on one instance' : ''} ` +
+        `equals the whole glow${ok ? '' : `: returned ${rcs}, ${d ? `sample ${d.index}: ` +
+        `${d.a} against ${d.b}` : ''}`}`);
+    }
+  }
+  // A band whose source rows stop short of its reach is refused.
+  const m = await instance();
+  m.onGlowProgress = () => {};
+  m.pollGlowInterrupt = () => 0;
+  const r = m._kw_glow_reach(W, H, ...glowArgs({ size: 0.2, hls: 0 }));
+  const src = m._malloc(W * H * 16);
+  const out = m._malloc(W * H * 16);
+  const rc = m._kw_glow_region(src, W * H * 4, 20, 10, W, H, ...glowArgs({ size: 0.2, hls: 0 }),
+    20, 10, out, W * H * 4);
+  const ok = r > 0 && rc === -1;
+  if (!ok) ++failures;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} a band without the rows within its reach is refused` +
+    (ok ? '' : `: reach ${r}, returned ${rc}`));
+}
+
 // Sizes the buffer cannot hold: refused, and not one float written past it.
 // A guard of known floats follows each buffer.
 {

@@ -2,6 +2,7 @@
 // view and the URL that holds the whole state.
 import * as T from './textures.js';
 import { checkImageHeader } from './imagefile.js';
+import { GlowPool } from './glow_pool.js';
 import { RenderPool } from './pool.js';
 import { toImageData } from './display.js';
 
@@ -637,39 +638,24 @@ function setupPanZoom() {
 // ---------------------------------------------------------------------------
 // Glow
 
-let glowWorker = null;
+let glowPool = null;
 let glowJob = 0;
-let glowRunning = null;  // { job, flag }
+let glowRunning = null;  // { job, flag, t0, cancelAt }
 let glowPending = false;
 let glowSource = null;   // { width, height, data, name } of the scene or the file
 let glowResult = null;   // { width, height, data }
 const shared = self.crossOriginIsolated === true;
 
-function startGlowWorker() {
-  glowWorker = new Worker(new URL('./glow_worker.js', import.meta.url));
-  glowWorker.onmessage = (e) => onGlowMessage(e.data);
-}
-
-function sceneSource() {
-  return new Promise((resolve) => {
-    const job = ++glowJob;
-    const { sceneWidth: width, sceneHeight: height } = state.glow;
-    const prev = glowWorker.onmessage;
-    glowWorker.onmessage = (e) => {
-      if ((e.data.type === 'scene' || e.data.type === 'error') && e.data.job === job) {
-        glowWorker.onmessage = prev;
-        if (e.data.type === 'error') {
-          prev(e);
-          resolve(null);
-          return;
-        }
-        resolve({ width, height, data: e.data.data, name: 'scene.exr' });
-      } else {
-        prev(e);
-      }
-    };
-    glowWorker.postMessage({ type: 'scene', job, width, height });
-  });
+async function sceneSource() {
+  const { sceneWidth: width, sceneHeight: height } = state.glow;
+  const r = await glowPool.scene(++glowJob, width, height);
+  if (r.replaced) return null;  // a later scene is on its way
+  if (r.error) {
+    showMessage(r.error);
+    setBusy(false);
+    return null;
+  }
+  return { width, height, data: r.data, name: 'scene.exr' };
 }
 
 function scheduleGlow() {
@@ -678,8 +664,7 @@ function scheduleGlow() {
   setBusy(true);
   if (glowRunning) {
     glowPending = true;
-    if (shared) Atomics.store(glowRunning.flag, 0, 1);
-    else cancelByRestart();
+    stopGlow();
     return;
   }
   runGlow();
@@ -690,100 +675,66 @@ function glowParams() {
   return { ...Object.fromEntries(GLOW_PARAMS.map((p) => [p.key, Number(g[p.key])])), hls: g.hls };
 }
 
-function runGlow() {
+// The glow of the current source on every glow worker, by bands.
+async function runGlow() {
   const job = ++glowJob;
   const flag = shared ? new Int32Array(new SharedArrayBuffer(4)) : null;
-  glowRunning = { job, flag, t0: performance.now(), cancelAt: null };
+  const run = { job, flag, t0: performance.now(), cancelAt: null };
+  glowRunning = run;
   $('progress').value = 0;
   $('cancel').disabled = false;
   $('glow-status').textContent = 'glowing…';
-  glowWorker.postMessage({ type: 'glow', job, width: glowSource.width, height: glowSource.height,
-    source: glowSource.data, params: glowParams(), flag: flag ? flag.buffer : null });
-}
-
-function onGlowMessage(msg) {
-  if (msg.type === 'error') {
-    showMessage(msg.message);
-    if (glowRunning && msg.job === glowRunning.job) {
-      glowRunning = null;
-      glowPending = false;
-      $('cancel').disabled = true;
-      $('glow-status').textContent = '';
-    }
-    setBusy(false);
-    return;
-  }
-  if (!glowRunning || msg.job !== glowRunning.job) return;
-  if (msg.type === 'progress') {
-    $('progress').value = msg.percent;
-    return;
-  }
-  if (msg.type === 'refused') {
-    // Nothing was glowed: the view keeps what it showed before this glow.
-    glowRunning = null;
-    $('cancel').disabled = true;
-    $('progress').value = 0;
-    hook.glow = { refused: true, width: msg.width, height: msg.height };
-    if (glowPending) {
-      glowPending = false;
-      runGlow();
-      return;
-    }
-    $('glow-status').textContent = 'the glow was refused';
-    showMessage(`${msg.width} × ${msg.height} is too large for the glow at size ${msg.size}: ` +
-      'its working memory does not fit the 2 GB the browser gives the page; try a smaller ' +
-      'size or image');
-    setBusy(false);
-    return;
-  }
-  if (msg.type !== 'glow') return;
-  const run = glowRunning;
+  const source = glowSource;
+  const params = glowParams();
+  const r = await glowPool.glow(job, source, params, flag, (percent) => {
+    if (glowRunning === run) $('progress').value = percent;
+  });
+  if (glowRunning !== run) return;
   glowRunning = null;
   $('cancel').disabled = true;
-  hook.glow = { cancelled: msg.cancelled, polls: msg.polls, pollsAfterCancel: msg.pollsAfterCancel,
-    lastPercent: msg.lastPercent, ms: msg.ms, width: msg.width, height: msg.height,
-    cancelAt: run.cancelAt, seenAt: msg.seenAt, stoppedAt: msg.stoppedAt,
-    longestColumnMs: msg.longestColumnMs };
+  hook.glow = { cancelled: r.status === 'cancelled', refused: r.status === 'refused',
+    byRestart: r.byRestart === true, lastPercent: r.lastPercent ?? $('progress').value,
+    ms: r.ms, width: source.width, height: source.height, cancelAt: run.cancelAt,
+    seenAt: r.seenAt, stoppedAt: r.stoppedAt, longestColumnMs: r.longestRowMs, polls: r.polls,
+    bands: r.bands, workers: r.parallel, reach: r.reach };
   if (glowPending) {
     glowPending = false;
     runGlow();
     return;
   }
-  if (msg.cancelled) {
-    $('glow-status').textContent = `cancelled at ${msg.lastPercent.toFixed(1)} %; the image ` +
-      'shown is unchanged';
+  if (r.status === 'refused') {
+    // Nothing was glowed: the view keeps what it showed before this glow.
+    $('progress').value = 0;
+    $('glow-status').textContent = 'the glow was refused';
+    glowPool.restart();
+    showMessage(`${source.width} × ${source.height} is too large for the glow at size ` +
+      `${params.size}: its working memory does not fit the 2 GB each of the page's workers may ` +
+      'have; try a smaller size or image');
+  } else if (r.status === 'cancelled') {
+    $('glow-status').textContent = r.byRestart ? 'cancelled'
+      : `cancelled at ${hook.glow.lastPercent.toFixed(1)} %; the image shown is unchanged`;
   } else {
-    glowResult = { width: msg.width, height: msg.height, data: msg.data };
-    hook.last = { kind: 'glow', width: msg.width, height: msg.height, data: msg.data, ms: msg.ms,
-      state: JSON.parse(JSON.stringify(state.glow)) };
-    $('glow-status').textContent = `${msg.width} × ${msg.height} glowed in ${msg.ms.toFixed(0)} ms`;
+    glowResult = { width: source.width, height: source.height, data: r.data };
+    hook.last = { kind: 'glow', width: source.width, height: source.height, data: r.data,
+      ms: r.ms, state: JSON.parse(JSON.stringify(state.glow)) };
+    $('glow-status').textContent = `${source.width} × ${source.height} glowed in ` +
+      `${r.ms.toFixed(0)} ms on ${r.parallel} worker${r.parallel > 1 ? 's' : ''}`;
     showGlow();
   }
   setBusy(false);
 }
 
-function cancelByRestart() {
-  glowWorker.terminate();
-  startGlowWorker();
-  const run = glowRunning;
-  glowRunning = null;
-  $('cancel').disabled = true;
-  hook.glow = { cancelled: true, byRestart: true, lastPercent: $('progress').value };
-  if (glowPending) {
-    glowPending = false;
-    runGlow();
-  } else {
-    $('glow-status').textContent = 'cancelled';
-    setBusy(false);
-  }
-  return run;
+// Every worker stops at its next row; without shared memory the workers
+// are ended and started again.
+function stopGlow() {
+  if (shared) Atomics.store(glowRunning.flag, 0, 1);
+  else glowPool.abort();
 }
 
 function cancelGlow() {
   if (!glowRunning) return;
   glowRunning.cancelAt = performance.timeOrigin + performance.now();
-  if (shared) Atomics.store(glowRunning.flag, 0, 1);
-  else cancelByRestart();
+  stopGlow();
 }
 
 function showGlow() {
@@ -970,7 +921,7 @@ async function main() {
     showMessage(`the link cannot carry ${state.glow.fileName || 'the image'}: drop it on the page ` +
       'again (showing the synthetic scene)', 'info');
   }
-  startGlowWorker();
+  glowPool = new GlowPool(workerCount);
   buildPicker();
   buildViewControls();
   buildTextureControls();
@@ -1003,7 +954,7 @@ async function main() {
   });
   hook.useFile = (name, bytes) => useFile(new File([Uint8Array.from(bytes)], name));
   $('workers').textContent = `${pool.size} worker${pool.size > 1 ? 's' : ''}` +
-    (shared ? '' : ' (no cross-origin isolation: Cancel restarts the glow worker)');
+    (shared ? '' : ' (no cross-origin isolation: Cancel restarts the glow workers)');
   setMode(state.mode);
 }
 
