@@ -1,8 +1,13 @@
 # Installation, the CMake package, the pkg-config file and the Debian package.
 #
+# Two libraries, one package: libKELRmaShaders (the 38 classic exports,
+# KELRmaShaders.h) and libkelrma (the array interface, kelrma/*.h).
+#
 # Install components:
-#   library      the shared library and its SONAME link (what a host needs at run time)
-#   development  the headers, the unversioned link, the CMake package and the .pc file
+#   library      both shared libraries with their SONAME links, and the licence
+#                (what a host needs at run time)
+#   development  the headers, the unversioned links, the CMake package and the
+#                two .pc files
 #   tool         the kelrma preview tool; its own install() rule names this component
 # The Debian package holds everything that is installed, whatever the component.
 #
@@ -24,7 +29,15 @@ if(NOT DEFINED CMAKE_INSTALL_RPATH AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}"
   set(CMAKE_INSTALL_RPATH "$ORIGIN/${_kelrma_bin_to_lib}")
 endif()
 
-install(TARGETS KELRmaShaders EXPORT KELRmaShadersTargets
+# The licence, said once: in the CMake package (KELRmaShaders_LICENSE, and
+# the KELRMA_LICENSE property of both targets), the .pc files and the Debian
+# package's copyright file.
+set(KELRMA_LICENSE "BSD-3-Clause")
+set_target_properties(KELRmaShaders kelrma_library PROPERTIES
+  KELRMA_LICENSE "${KELRMA_LICENSE}"
+  EXPORT_PROPERTIES KELRMA_LICENSE)
+
+install(TARGETS KELRmaShaders kelrma_library EXPORT KELRmaShadersTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT library
     NAMELINK_COMPONENT development
@@ -36,8 +49,26 @@ install(FILES
     ${PROJECT_BINARY_DIR}/include/KELRmaShadersVersion.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/kelrma
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT development
+  FILES_MATCHING PATTERN "*.h")
 
-# CMake package: find_package(KELRmaShaders 1) gives KELRmaShaders::KELRmaShaders.
+# The licence goes where Debian looks for it, in the machine-readable form:
+# /usr/share/doc/kelrmashaders/copyright.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE _kelrma_licence)
+string(REGEX REPLACE "\n+$" "" _kelrma_licence "${_kelrma_licence}")
+string(REGEX REPLACE "\n\n" "\n.\n" _kelrma_licence "${_kelrma_licence}")
+string(REGEX REPLACE "\n" "\n " KELRMA_LICENSE_TEXT " ${_kelrma_licence}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kelrmashaders
+  COMPONENT library)
+
+# CMake package: find_package(KELRmaShaders 1) gives KELRmaShaders::KELRmaShaders
+# and KELRmaShaders::kelrma; the components KELRmaShaders and kelrma may be
+# named to require either.
 # SameMajorVersion mirrors the SOVERSION: any 1.x library serves a host built
 # against 1.0, and no other major does.
 install(EXPORT KELRmaShadersTargets
@@ -77,11 +108,13 @@ foreach(_kelrma_dir LIBDIR INCLUDEDIR)
     set(KELRMA_PC_${_kelrma_dir} "\${prefix}/${CMAKE_INSTALL_${_kelrma_dir}}")
   endif()
 endforeach()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kelrmashaders.pc.in
-               ${PROJECT_BINARY_DIR}/packaging/kelrmashaders.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/kelrmashaders.pc
-  DESTINATION ${KELRMA_PC_DIR}
-  COMPONENT development)
+foreach(_kelrma_pc kelrmashaders kelrma)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${_kelrma_pc}.pc.in
+                 ${PROJECT_BINARY_DIR}/packaging/${_kelrma_pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${_kelrma_pc}.pc
+    DESTINATION ${KELRMA_PC_DIR}
+    COMPONENT development)
+endforeach()
 
 # Debian package: `cpack -G DEB` in the build directory. One package with the
 # library, its development files and the tool; dpkg-shlibdeps works out the
@@ -96,8 +129,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "A shared library of procedural shading functions that renderers and material\n"
   "editors call directly: shaping functions, splines, colour-space conversions,\n"
   "a colour ramp, lattice noise with fBm and turbulence, solid textures and an\n"
-  "RGBA float glow filter. Includes the headers, the CMake package and the\n"
-  "pkg-config file for building against it, and the kelrma preview tool.")
+  "RGBA float glow filter; and libkelrma, the same functions over arrays of\n"
+  "points and image regions. Includes the headers, the CMake package and the\n"
+  "pkg-config files for building against them, and the kelrma preview tool.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 # Windows gets a ZIP archive of the same tree: bin/ holds the DLL, lib/ the
 # import library and the CMake package.
@@ -109,6 +143,7 @@ if(NOT CPACK_GENERATOR)
   endif()
 endif()
 set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "libs")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -45,15 +45,6 @@ struct KernelFree {
     void operator()(kelrma::GlowKernel* kernel) const { kelrma::glow_kernel_free(kernel); }
 };
 
-// The kernel side the library derives: m = min(width, height),
-// k = trunc(m * size) up to m, n = 2 (k / 2) + 1.
-int kernel_side(int width, int height, float size) {
-    int const m = width < height ? width : height;
-    float const s = float(double(m) * double(size));
-    int const k = double(s) >= m ? m : int(s);
-    return 2 * (k / 2) + 1;
-}
-
 // The time left, from the share done so far at a steady pace.
 double remaining(double percent, double spent) {
     return percent >= 1.0 ? spent * (100.0 - percent) / percent : -1.0;
@@ -68,7 +59,7 @@ int thread_count(int requested) {
 }
 
 void throw_glow_out_of_memory(std::string const& input, int width, int height, float size) {
-    int const n = kernel_side(width, height, size);
+    int const n = kelrma::glow_kernel_side_for(width, height, size);
     double const kernel_mb = 2.0 * 3.0 * double(n) * double(n) * sizeof(float) / 1e6;
     char text[160];
     std::snprintf(text, sizeof text,
@@ -199,7 +190,7 @@ Image glow_fast(Image& image, kelrma::GlowParams const& params, int threads, Pro
     if (status == kelrma::GlowStatus::out_of_memory) {
         // About 16 bytes a pixel of the image padded by the kernel's reach,
         // and 12 a pixel of the image.
-        double const r = kernel_side(image.width, image.height, params.size) / 2;
+        double const r = kelrma::glow_kernel_side_for(image.width, image.height, params.size) / 2;
         double const w = image.width, h = image.height;
         char text[160];
         std::snprintf(text, sizeof text,

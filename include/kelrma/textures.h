@@ -74,7 +74,6 @@ KELRMA_BATCH_API void chessboard(Chessboard const& board, Points const& points, 
 KELRMA_BATCH_API void marble(Marble const& marble, Points const& points, Rgb* out);
 KELRMA_BATCH_API void rock(Rock const& rock, Points const& points, Rgb* out);
 KELRMA_BATCH_API void veins(Veins const& veins, Points const& points, Rgb* out);
-KELRMA_BATCH_API void alternate_veins(AlternateVeins const& veins, Points const& points,
-                                      Rgb* out);
+KELRMA_BATCH_API void alternate_veins(AlternateVeins const& veins, Points const& points, Rgb* out);
 
 }  // namespace kelrma

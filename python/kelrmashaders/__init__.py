@@ -16,6 +16,8 @@ from ._kelrmashaders import norvane_zorb_internal_kelrma_shaders, wood  # noqa: 
 from ._glow import glow  # noqa: F401
 from ._texture_image import TEXTURES, srgb8, srgb_colour, texture_image  # noqa: F401
 
+__license__ = "BSD-3-Clause"
+
 # wood (which does nothing) and the marker export stay callable for callers
 # that mirror the library's exports one for one, but are not offered by
 # `import *` or tab completion.

@@ -23,9 +23,9 @@
 namespace kelrma {
 namespace {
 
-// Double precision: in float, the transforms' rounding stands at about 2^-24
-// of the whole image's glow everywhere, which is the glow itself where it is
-// faint.
+// Double precision: in float the transforms' rounding would stand at about
+// 2^-24 of the whole image's glow at every pixel, as large as the glow itself
+// where it is faint.
 using real = double;
 using cpx = std::complex<real>;
 using Plan = kissfft<real>;

@@ -80,8 +80,8 @@ namespace batch {
 
 namespace {
 
-#define KEL_BATCH_NOISE_COPY(ns)                                                               \
-    ns::vnoise, ns::normalize_vnoise, ns::gnoise, ns::normalize_gnoise, ns::fbm, ns::turbulence
+#define KEL_BATCH_NOISE_COPY(ns) \
+  ns::vnoise, ns::normalize_vnoise, ns::gnoise, ns::normalize_gnoise, ns::fbm, ns::turbulence
 
 constexpr BatchNoiseCopy kCopies[] = {
 #if defined(KEL_BATCH_HAS_AVX)

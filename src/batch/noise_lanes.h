@@ -50,9 +50,7 @@ Permutation32 const& permutation32();
 
 // Component c of the hashed gradient h, as doubles: the rows of
 // hashed_gradients are four doubles (x, y, z, pad).
-KEL_ALWAYS_INLINE double const* gradient_base(int c) {
-    return &noise::hashed_gradients[0].x + c;
-}
+KEL_ALWAYS_INLINE double const* gradient_base(int c) { return &noise::hashed_gradients[0].x + c; }
 
 // ---------------------------------------------------------------------------
 namespace lanes_scalar {
@@ -272,8 +270,8 @@ KEL_ALWAYS_INLINE D gather(double const* base, I i) {
 
 // pmax(r, 0) is r < 0 ? 0 : r and pmin(l, 1) is 1 < l ? 1 : l: clamp's order.
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
-    const v128_t c = wasm_f32x4_pmin(wasm_f32x4_pmax(r.v, wasm_f32x4_splat(0.0f)),
-                                     wasm_f32x4_splat(1.0f));
+    const v128_t c =
+        wasm_f32x4_pmin(wasm_f32x4_pmax(r.v, wasm_f32x4_splat(0.0f)), wasm_f32x4_splat(1.0f));
     return F{wasm_v128_andnot(c, wasm_f32x4_ne(r.v, r.v))};
 }
 

@@ -1,10 +1,15 @@
-// The array interface's textures: each point as the classic export computes it.
+// The array interface's textures: the points in blocks, each block's noise
+// through the array noise's block functions (batch/noise_batch.h), then the texture's own work on
+// the whole block in the copy for this processor (batch/texture_copies.h); the chessboard has no
+// noise and is all texture work.
 #include <kelrma/textures.h>
 
+#include <cstddef>
+
 #include "base/canonical_nan.h"
-#include "textures/chessboard.h"
-#include "textures/marble.h"
-#include "textures/rock.h"
+#include "batch/noise_batch.h"
+#include "batch/texture_calls.h"
+#include "batch/texture_copies.h"
 #include "textures/veins.h"
 
 namespace kelrma {
@@ -13,100 +18,107 @@ namespace {
 
 Text3DRGB classic(Rgb c) { return Text3DRGB{c.r, c.g, c.b}; }
 
-Rgb ours(Text3DRGB c) {
-    c = kel::canonical(c);
-    return Rgb{c.r, c.g, c.b};
-}
+constexpr std::size_t kBlock = 256;
 
-// y and z are read only where the call uses them: the noise dimension, and
-// for the veins the axis their direction picks (1: y, other than 0 and 1: z).
-template <class F>
-void each_point(bool useY, bool useZ, Points const& p, Rgb* out, F f) {
-    for (std::size_t i = 0; i < p.count; ++i) {
-        const std::size_t k = i * p.stride;
-        const float x = p.x[k];
-        const float y = useY ? p.y[k] : 0.0f;
-        const float z = useZ ? p.z[k] : 0.0f;
-        out[i] = ours(f(x, y, z));
+// One block of points, coordinates side by side; those the call does not
+// read are 0, as the classic texture gets them.
+struct Block {
+    std::size_t count;
+    float x[kBlock], y[kBlock], z[kBlock];
+    float n[kBlock];
+};
+
+void gather(Points const& p, std::size_t first, bool useY, bool useZ, Block& b) {
+    b.count = p.count - first < kBlock ? p.count - first : kBlock;
+    for (std::size_t i = 0; i < b.count; ++i) {
+        const std::size_t k = (first + i) * p.stride;
+        b.x[i] = p.x[k];
+        b.y[i] = useY ? p.y[k] : 0.0f;
+        b.z[i] = useZ ? p.z[k] : 0.0f;
     }
 }
 
-kel::RampKeys ramp_keys(RampKey const* k) {
-    return {{{classic(k[0].colour), k[0].position},
-             {classic(k[1].colour), k[1].position},
-             {classic(k[2].colour), k[2].position},
-             {classic(k[3].colour), k[3].position},
-             {classic(k[4].colour), k[4].position}}};
+void noise(kel::batch::BatchNoiseCopy const& copy, Fractal const& f, bool turbulent, Block& b) {
+    if (turbulent) copy.turbulence(f, b.x, b.y, b.z, b.count, b.n);
+    else copy.fbm(f, b.x, b.y, b.z, b.count, b.n);
 }
 
 bool noise_uses_y(int dimension) { return dimension == 2 || dimension == 3; }
 bool noise_uses_z(int dimension) { return dimension == 3; }
 
+// The coordinate the veins' direction picks: 0 x, 1 y, any other z.
+float const* axis(Block const& b, int direction) {
+    return direction == 0 ? b.x : direction == 1 ? b.y : b.z;
+}
+
 }  // namespace
 
 void chessboard(Chessboard const& b, Points const& points, Rgb* out) {
-    const kel::ChessboardLayout layout{b.tile_width,   b.tile_height, b.joint_width,
-                                       b.joint_height, b.row_offset,  b.filter_width};
-    const kel::ChessboardColours colours{
-        classic(b.joint),
-        {classic(b.tiles[0]), classic(b.tiles[1]), classic(b.tiles[2]), classic(b.tiles[3])},
-        {b.enabled[0], b.enabled[1], b.enabled[2], b.enabled[3]}};
-    for (std::size_t i = 0; i < points.count; ++i) {
-        const std::size_t k = i * points.stride;
-        out[i] = ours(kel::chessboard(layout, colours, points.x[k], points.y[k]));
+    const kel::batch::ChessCall call = kel::batch::make_chess(b);
+    auto const& copy = kel::batch::texture_copies().get();
+    Block blk;
+    for (std::size_t first = 0; first < points.count; first += kBlock) {
+        gather(points, first, true, false, blk);
+        copy.chessboard(call, blk.x, blk.y, blk.count, out + first);
     }
 }
 
 void marble(Marble const& m, Points const& points, Rgb* out) {
-    Fractal const& f = m.fractal;
-    const kel::FractalParams noise{f.dimension, f.octaves, f.lacunarity, f.gain, m.turbulence != 0};
-    const kel::RampKeys keys = ramp_keys(m.keys);
-    each_point(noise_uses_y(f.dimension), noise_uses_z(f.dimension), points, out,
-               [&](float x, float y, float z) {
-                   return kel::marble(noise, m.feature_size, keys, x, y, z);
-               });
+    const kel::batch::MarbleCall call{m.feature_size, kel::batch::make_fade(m.feature_size),
+                                      kel::batch::make_ramp(m.keys)};
+    auto const& copy = kel::batch::texture_copies().get();
+    auto const& noiseCopy = kel::batch::noise_copy();
+    const int d = m.fractal.dimension;
+    Block b;
+    for (std::size_t first = 0; first < points.count; first += kBlock) {
+        gather(points, first, noise_uses_y(d), noise_uses_z(d), b);
+        noise(noiseCopy, m.fractal, m.turbulence != 0, b);
+        copy.marble(call, b.n, b.count, out + first);
+    }
 }
 
 void rock(Rock const& r, Points const& points, Rgb* out) {
-    Fractal const& f = r.fractal;
-    const kel::FractalParams noise{f.dimension, f.octaves, f.lacunarity, f.gain, r.turbulence != 0};
-    each_point(noise_uses_y(f.dimension), noise_uses_z(f.dimension), points, out,
-               [&](float x, float y, float z) {
-                   return kel::rock(noise, r.feature_size, classic(r.first), classic(r.second), x,
-                                    y, z);
-               });
+    const kel::batch::RockCall call{
+        r.feature_size, kel::batch::make_fade(r.feature_size), classic(r.first), classic(r.second),
+        Text3DRGB{r.second.r - r.first.r, r.second.g - r.first.g, r.second.b - r.first.b}};
+    auto const& copy = kel::batch::texture_copies().get();
+    auto const& noiseCopy = kel::batch::noise_copy();
+    const int d = r.fractal.dimension;
+    Block b;
+    for (std::size_t first = 0; first < points.count; first += kBlock) {
+        gather(points, first, noise_uses_y(d), noise_uses_z(d), b);
+        noise(noiseCopy, r.fractal, r.turbulence != 0, b);
+        copy.rock(call, b.n, b.count, out + first);
+    }
 }
 
 void veins(Veins const& v, Points const& points, Rgb* out) {
-    Fractal const& f = v.fractal;
-    const kel::VeinParams params{
-        {f.dimension, f.octaves, f.lacunarity, f.gain, kel::vein_turbulence(v.turbulence)},
-        static_cast<KELDirectionText3D>(v.direction),
-        v.warp,
-        v.feature_size};
-    const kel::RampKeys keys = ramp_keys(v.keys);
-    each_point(noise_uses_y(f.dimension) || v.direction == 1,
-               noise_uses_z(f.dimension) || (v.direction != 0 && v.direction != 1), points, out,
-               [&](float x, float y, float z) { return kel::vein_pattern(params, keys, x, y, z); });
+    const kel::batch::VeinCall call{v.feature_size, v.warp, kel::batch::make_fade(v.feature_size),
+                                    kel::batch::make_ramp(v.keys)};
+    auto const& copy = kel::batch::texture_copies().get();
+    auto const& noiseCopy = kel::batch::noise_copy();
+    const int d = v.fractal.dimension;
+    Block b;
+    for (std::size_t first = 0; first < points.count; first += kBlock) {
+        gather(points, first, noise_uses_y(d) || v.direction == 1,
+               noise_uses_z(d) || (v.direction != 0 && v.direction != 1), b);
+        noise(noiseCopy, v.fractal, kel::vein_turbulence(v.turbulence), b);
+        copy.veins(call, b.n, axis(b, v.direction), b.count, out + first);
+    }
 }
 
 void alternate_veins(AlternateVeins const& v, Points const& points, Rgb* out) {
-    Fractal const& f = v.fractal;
-    VeinStripe const* s = v.stripes;
-    const kel::VeinParams params{
-        {f.dimension, f.octaves, f.lacunarity, f.gain, kel::vein_turbulence(v.turbulence)},
-        static_cast<KELDirectionText3D>(v.direction),
-        v.warp,
-        v.feature_size};
-    const kel::VeinStripe stripes[4] = {{classic(s[0].colour), s[0].half_width},
-                                        {classic(s[1].colour), s[1].half_width},
-                                        {classic(s[2].colour), s[2].half_width},
-                                        {classic(s[3].colour), s[3].half_width}};
-    each_point(noise_uses_y(f.dimension) || v.direction == 1,
-               noise_uses_z(f.dimension) || (v.direction != 0 && v.direction != 1), points, out,
-               [&](float x, float y, float z) {
-                   return kel::vein_alternate(params, classic(v.background), stripes, x, y, z);
-               });
+    const kel::batch::AlternateCall call = kel::batch::make_alternate(v);
+    auto const& copy = kel::batch::texture_copies().get();
+    auto const& noiseCopy = kel::batch::noise_copy();
+    const int d = v.fractal.dimension;
+    Block b;
+    for (std::size_t first = 0; first < points.count; first += kBlock) {
+        gather(points, first, noise_uses_y(d) || v.direction == 1,
+               noise_uses_z(d) || (v.direction != 0 && v.direction != 1), b);
+        noise(noiseCopy, v.fractal, kel::vein_turbulence(v.turbulence), b);
+        copy.alternate(call, b.n, axis(b, v.direction), b.count, out + first);
+    }
 }
 
 }  // namespace kelrma

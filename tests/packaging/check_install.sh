@@ -3,9 +3,11 @@
 # mode per test:
 #   install       install the build into a fresh staging prefix, move it (an
 #                 installed tree must work wherever it ends up) and check its layout
-#   find-package  build and run the CMake consumer against the installed tree
-#   pkg-config    build and run the pkg-config consumer against the installed tree
-#   exports       the installed library exports exactly the expected symbols
+#   find-package  build and run the CMake consumers (the classic library, and
+#                 the array interface beside it) against the installed tree
+#   pkg-config    build and run the same consumers with pkg-config's flags
+#   exports       the installed classic library exports exactly the expected
+#                 symbols, and libkelrma exactly its kelrma:: functions
 #   deb           build the Debian package with CPack and check its contents
 # The later modes use the tree that "install" left in $KELRMA_STAGE/prefix.
 #
@@ -29,30 +31,44 @@ done
 prefix=$KELRMA_STAGE/prefix
 libdir=$prefix/$KELRMA_LIBDIR
 lib=libKELRmaShaders.so
+arraylib=libkelrma.so
 consumers=$KELRMA_SOURCE_DIR/tests/packaging
+# The array interface's public headers, as the source tree has them.
+mapfile -t array_headers < <(cd "$KELRMA_SOURCE_DIR/include" && ls kelrma/*.h)
 
 need_prefix() {
     [ -f "$prefix/.installed" ] || fail "no installed tree in $prefix: the install test did not pass"
 }
 
-# A fresh working directory outside the source and build trees, removed on exit.
+# A fresh working directory outside the source and build trees, removed on
+# exit, with the consumers copied into $work/src.
 make_work() {
     work=$(mktemp -d "${TMPDIR:-/tmp}/kelrma-$mode.XXXXXX")
     trap 'rm -rf "$work"' EXIT
+    mkdir "$work/src"
+    cp -r "$consumers/find_package" "$consumers/pkg_config" "$consumers/array_main.cpp" "$work/src"
 }
 
-# Every library the program needs resolves, and ours from the installed tree.
+# Every library the program needs resolves, and the named ones of ours (by
+# default the classic library) from the installed tree.
 check_resolves_from_prefix() {
-    local exe=$1 out
+    local exe=$1 out ours=("$lib")
     shift
+    if [ "${1:-}" = --ours ]; then
+        IFS=' ' read -r -a ours <<<"$2"
+        shift 2
+    fi
     out=$(env "$@" ldd "$exe") || fail "ldd $exe failed"
     if grep -q "not found" <<<"$out"; then
         fail "$exe has unresolved libraries:"$'\n'"$out"
     fi
-    local loaded
-    loaded=$(sed -n "s|^[[:space:]]*$lib\.$KELRMA_SOVERSION => \(.*\) (0x.*|\1|p" <<<"$out")
-    [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$libdir/$lib.$KELRMA_SOVERSION")" ] ||
-        fail "$exe does not load $lib.$KELRMA_SOVERSION from $libdir:"$'\n'"$out"
+    local loaded one
+    for one in "${ours[@]}"; do
+        loaded=$(sed -n "s|^[[:space:]]*$one\.$KELRMA_SOVERSION => \(.*\) (0x.*|\1|p" <<<"$out")
+        [ -n "$loaded" ] &&
+            [ "$(realpath "$loaded")" = "$(realpath "$libdir/$one.$KELRMA_SOVERSION")" ] ||
+            fail "$exe does not load $one.$KELRMA_SOVERSION from $libdir:"$'\n'"$out"
+    done
 }
 
 run_install() {
@@ -72,23 +88,36 @@ run_install() {
              "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfig.cmake" \
              "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfigVersion.cmake" \
              "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersTargets.cmake" \
-             "$KELRMA_LIBDIR/pkgconfig/kelrmashaders.pc"; do
+             "$KELRMA_LIBDIR/pkgconfig/kelrmashaders.pc" \
+             "$KELRMA_LIBDIR/$arraylib.$KELRMA_VERSION" "$KELRMA_LIBDIR/pkgconfig/kelrma.pc" \
+             "${array_headers[@]/#/$KELRMA_INCLUDEDIR/}" share/doc/kelrmashaders/copyright; do
         [ -f "$prefix/$f" ] || fail "not installed: $f"
     done
+    local pc
+    for pc in kelrmashaders kelrma; do
+        grep -qx "License: BSD-3-Clause" "$prefix/$KELRMA_LIBDIR/pkgconfig/$pc.pc" ||
+            fail "$pc.pc has no License: BSD-3-Clause line"
+    done
+    grep -qx "License: BSD-3-Clause" "$prefix/share/doc/kelrmashaders/copyright" &&
+        grep -q "^ Redistribution and use in source and binary forms" \
+            "$prefix/share/doc/kelrmashaders/copyright" ||
+        fail "the copyright file does not carry the BSD-3-Clause licence"
 
     # The SONAME chain: lib.so -> lib.so.MAJOR -> lib.so.MAJOR.MINOR.PATCH.
-    [ -L "$libdir/$lib" ] && [ "$(readlink "$libdir/$lib")" = "$lib.$KELRMA_SOVERSION" ] ||
-        fail "$lib is not a link to $lib.$KELRMA_SOVERSION"
-    [ -L "$libdir/$lib.$KELRMA_SOVERSION" ] &&
-        [ "$(readlink "$libdir/$lib.$KELRMA_SOVERSION")" = "$lib.$KELRMA_VERSION" ] ||
-        fail "$lib.$KELRMA_SOVERSION is not a link to $lib.$KELRMA_VERSION"
-    local dyn
-    dyn=$(readelf -d "$libdir/$lib.$KELRMA_VERSION")
-    grep -q "Library soname: \[$lib.$KELRMA_SOVERSION\]" <<<"$dyn" ||
-        fail "SONAME of the installed library is not $lib.$KELRMA_SOVERSION"
-    if grep -Eq "RPATH|RUNPATH" <<<"$dyn"; then
-        fail "the installed library keeps a run path:"$'\n'"$(grep -E 'RPATH|RUNPATH' <<<"$dyn")"
-    fi
+    local one dyn
+    for one in "$lib" "$arraylib"; do
+        [ -L "$libdir/$one" ] && [ "$(readlink "$libdir/$one")" = "$one.$KELRMA_SOVERSION" ] ||
+            fail "$one is not a link to $one.$KELRMA_SOVERSION"
+        [ -L "$libdir/$one.$KELRMA_SOVERSION" ] &&
+            [ "$(readlink "$libdir/$one.$KELRMA_SOVERSION")" = "$one.$KELRMA_VERSION" ] ||
+            fail "$one.$KELRMA_SOVERSION is not a link to $one.$KELRMA_VERSION"
+        dyn=$(readelf -d "$libdir/$one.$KELRMA_VERSION")
+        grep -q "Library soname: \[$one.$KELRMA_SOVERSION\]" <<<"$dyn" ||
+            fail "SONAME of the installed $one is not $one.$KELRMA_SOVERSION"
+        if grep -Eq "RPATH|RUNPATH" <<<"$dyn"; then
+            fail "the installed $one keeps a run path:"$'\n'"$(grep -E 'RPATH|RUNPATH' <<<"$dyn")"
+        fi
+    done
 
     # Relocatable: no installed text file names where it was installed or built.
     local hits
@@ -106,18 +135,22 @@ run_install() {
     "$CMAKE_COMMAND" --install "$KELRMA_BUILD_DIR" --prefix "$comp_root/library" \
         --component library >/dev/null
     got=$(cd "$comp_root/library" && find . ! -type d | sort)
-    want=$(printf '%s\n' "./$KELRMA_LIBDIR/$lib.$KELRMA_SOVERSION" "./$KELRMA_LIBDIR/$lib.$KELRMA_VERSION")
+    want=$(printf '%s\n' "./$KELRMA_LIBDIR/$arraylib.$KELRMA_SOVERSION" \
+           "./$KELRMA_LIBDIR/$arraylib.$KELRMA_VERSION" "./$KELRMA_LIBDIR/$lib.$KELRMA_SOVERSION" \
+           "./$KELRMA_LIBDIR/$lib.$KELRMA_VERSION" ./share/doc/kelrmashaders/copyright | sort)
     [ "$got" = "$want" ] || fail "component library holds:"$'\n'"$got"$'\n'"expected:"$'\n'"$want"
     "$CMAKE_COMMAND" --install "$KELRMA_BUILD_DIR" --prefix "$comp_root/development" \
         --component development >/dev/null
     got=$(cd "$comp_root/development" && find . ! -type d | sort)
     for f in "./$KELRMA_LIBDIR/$lib" "./$KELRMA_INCLUDEDIR/KELRmaShaders.h" \
              "./$KELRMA_LIBDIR/pkgconfig/kelrmashaders.pc" \
-             "./$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfig.cmake"; do
+             "./$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfig.cmake" \
+             "./$KELRMA_LIBDIR/$arraylib" "./$KELRMA_LIBDIR/pkgconfig/kelrma.pc" \
+             "${array_headers[@]/#/./$KELRMA_INCLUDEDIR/}"; do
         grep -qxF "$f" <<<"$got" || fail "component development lacks $f"
     done
-    if grep -q "$lib\.$KELRMA_SOVERSION" <<<"$got"; then
-        fail "component development holds the runtime library"
+    if grep -Eq "($lib|$arraylib)\.$KELRMA_SOVERSION" <<<"$got"; then
+        fail "component development holds a runtime library"
     fi
     rm -rf "$comp_root"
 
@@ -128,19 +161,45 @@ run_install() {
 run_find_package() {
     need_prefix
     make_work
-    cp -r "$consumers/find_package" "$work/src"
 
-    step "configure the find_package consumer in $work"
+    step "configure the find_package consumers in $work"
     local log=$work/configure.log
-    "$CMAKE_COMMAND" -S "$work/src" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" \
+    "$CMAKE_COMMAND" -S "$work/src/find_package" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" \
         ${CXX:+-DCMAKE_CXX_COMPILER="$CXX"} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$log" 2>&1 ||
         { cat "$log" >&2; fail "the find_package consumer does not configure"; }
     grep -q "KELRmaShaders $KELRMA_VERSION from $prefix/" "$log" ||
         { cat "$log" >&2; fail "find_package did not find version $KELRMA_VERSION in $prefix"; }
+    grep -q "licence BSD-3-Clause, libkelrma BSD-3-Clause" "$log" ||
+        { cat "$log" >&2; fail "the CMake package does not name the licence"; }
     "$CMAKE_COMMAND" --build "$work/build" >"$work/build.log" 2>&1 ||
-        { cat "$work/build.log" >&2; fail "the find_package consumer does not build"; }
+        { cat "$work/build.log" >&2; fail "the find_package consumers do not build"; }
     check_resolves_from_prefix "$work/build/consumer"
     "$work/build/consumer" || fail "the find_package consumer's checks failed"
+    check_resolves_from_prefix "$work/build/array_consumer" --ours "$lib $arraylib"
+    "$work/build/array_consumer" || fail "the find_package array consumer's checks failed"
+
+    # A component the package does not have is refused.
+    rm -rf "$work/probe-build"
+    mkdir "$work/probe"
+    cat >"$work/probe/CMakeLists.txt" <<'PROBE'
+cmake_minimum_required(VERSION 3.16)
+project(probe NONE)
+find_package(KELRmaShaders 1 CONFIG QUIET COMPONENTS ${WANT})
+message(STATUS "probe found=${KELRmaShaders_FOUND}")
+PROBE
+    local comp found
+    for comp in kelrma KELRmaShaders "kelrma;KELRmaShaders" nosuch; do
+        rm -rf "$work/probe-build"
+        found=$("$CMAKE_COMMAND" -S "$work/probe" -B "$work/probe-build" -DWANT="$comp" \
+                -DKELRmaShaders_DIR="$libdir/cmake/KELRmaShaders" |
+                sed -n 's/^-- probe found=//p')
+        case $comp in
+            nosuch) [ "$found" != 1 ] || fail "find_package accepted the component $comp" ;;
+            *) [ "$found" = 1 ] || fail "find_package refused the component $comp" ;;
+        esac
+    done
+    rm -rf "$work/probe" "$work/probe-build"
+    step "components kelrma and KELRmaShaders found, others refused"
 
     # SameMajorVersion: any request of our major up to our version is served,
     # anything else is refused. The probe names the package directory itself
@@ -180,24 +239,30 @@ run_pkg_config() {
     [ -n "${PKG_CONFIG:-}" ] && command -v "$PKG_CONFIG" >/dev/null ||
         fail "pkg-config not found (scripts/deps.sh installs it)"
     make_work
-    cp -r "$consumers/pkg_config" "$work/src"
 
     # Only the installed tree's .pc files, none of the system's.
     export PKG_CONFIG_LIBDIR=$libdir/pkgconfig
     unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
-    "$PKG_CONFIG" --exists --print-errors kelrmashaders || fail "pkg-config does not find kelrmashaders"
-    local v inc
-    v=$("$PKG_CONFIG" --modversion kelrmashaders)
-    [ "$v" = "$KELRMA_VERSION" ] || fail "pkg-config reports version $v, not $KELRMA_VERSION"
-    inc=$("$PKG_CONFIG" --variable=includedir kelrmashaders)
-    [ "$(cd "$inc" && pwd -P)" = "$(cd "$prefix/$KELRMA_INCLUDEDIR" && pwd -P)" ] ||
-        fail "pkg-config's includedir $inc is not the installed tree's"
+    local pc v inc
+    for pc in kelrmashaders kelrma; do
+        "$PKG_CONFIG" --exists --print-errors "$pc" || fail "pkg-config does not find $pc"
+        v=$("$PKG_CONFIG" --modversion "$pc")
+        [ "$v" = "$KELRMA_VERSION" ] || fail "pkg-config reports version $v of $pc, not $KELRMA_VERSION"
+        inc=$("$PKG_CONFIG" --variable=includedir "$pc")
+        [ "$(cd "$inc" && pwd -P)" = "$(cd "$prefix/$KELRMA_INCLUDEDIR" && pwd -P)" ] ||
+            fail "pkg-config's includedir $inc for $pc is not the installed tree's"
+    done
 
-    step "build the pkg-config consumer in $work"
-    make -C "$work/src" PKG_CONFIG="$PKG_CONFIG" ${CXX:+CXX="$CXX"} >"$work/build.log" 2>&1 ||
-        { cat "$work/build.log" >&2; fail "the pkg-config consumer does not build"; }
-    check_resolves_from_prefix "$work/src/consumer" LD_LIBRARY_PATH="$libdir"
-    LD_LIBRARY_PATH=$libdir "$work/src/consumer" || fail "the pkg-config consumer's checks failed"
+    step "build the pkg-config consumers in $work"
+    make -C "$work/src/pkg_config" PKG_CONFIG="$PKG_CONFIG" ${CXX:+CXX="$CXX"} >"$work/build.log" 2>&1 ||
+        { cat "$work/build.log" >&2; fail "the pkg-config consumers do not build"; }
+    check_resolves_from_prefix "$work/src/pkg_config/consumer" LD_LIBRARY_PATH="$libdir"
+    LD_LIBRARY_PATH=$libdir "$work/src/pkg_config/consumer" ||
+        fail "the pkg-config consumer's checks failed"
+    check_resolves_from_prefix "$work/src/pkg_config/array_consumer" --ours "$lib $arraylib" \
+        LD_LIBRARY_PATH="$libdir"
+    LD_LIBRARY_PATH=$libdir "$work/src/pkg_config/array_consumer" ||
+        fail "the pkg-config array consumer's checks failed"
 }
 
 run_exports() {
@@ -209,6 +274,11 @@ run_exports() {
     nm -D --defined-only --demangle "$so" | sed -E 's/^[0-9a-fA-F]+ [A-Za-z] //' |
         sort -u >"$work/actual"
     check_export_list "$work/actual" "$so"
+
+    local array=$libdir/$arraylib.$KELRMA_SOVERSION
+    nm -D --defined-only --demangle "$array" | sed -E 's/^[0-9a-fA-F]+ [A-Za-z] //' |
+        sort -u >"$work/array-actual"
+    check_array_exports "$work/array-actual" "$array" "$KELRMA_SOURCE_DIR"/include/kelrma/*.h
 }
 
 run_deb() {
@@ -236,7 +306,10 @@ run_deb() {
     for f in "$KELRMA_LIBDIR/$lib" "$KELRMA_LIBDIR/$lib.$KELRMA_SOVERSION" \
              "$KELRMA_LIBDIR/$lib.$KELRMA_VERSION" "$KELRMA_INCLUDEDIR/KELRmaShaders.h" \
              "$KELRMA_INCLUDEDIR/KELRmaShadersVersion.h" "$KELRMA_LIBDIR/pkgconfig/kelrmashaders.pc" \
-             "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfig.cmake"; do
+             "$KELRMA_LIBDIR/cmake/KELRmaShaders/KELRmaShadersConfig.cmake" \
+             "$KELRMA_LIBDIR/$arraylib" "$KELRMA_LIBDIR/$arraylib.$KELRMA_SOVERSION" \
+             "$KELRMA_LIBDIR/$arraylib.$KELRMA_VERSION" "$KELRMA_LIBDIR/pkgconfig/kelrma.pc" \
+             "${array_headers[@]/#/$KELRMA_INCLUDEDIR/}" share/doc/kelrmashaders/copyright; do
         grep -qxF "./usr/$f" <<<"$contents" || fail "the package lacks /usr/$f"
     done
     if [ -e "$prefix/$KELRMA_BINDIR/kelrma" ]; then
@@ -245,6 +318,8 @@ run_deb() {
     shlibs=$(dpkg-deb -I "$deb" shlibs) || fail "the package has no shlibs file"
     grep -q "^libKELRmaShaders $KELRMA_SOVERSION " <<<"$shlibs" ||
         fail "shlibs does not describe libKELRmaShaders $KELRMA_SOVERSION: $shlibs"
+    grep -q "^libkelrma $KELRMA_SOVERSION " <<<"$shlibs" ||
+        fail "shlibs does not describe libkelrma $KELRMA_SOVERSION: $shlibs"
     step "$(basename "$deb"): Depends: $depends"
 }
 

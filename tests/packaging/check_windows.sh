@@ -2,17 +2,19 @@
 # Checks the Windows DLL and its ZIP archive the way a Windows host sees
 # them, with the build machine's MinGW tools and Wine. Driven by ctest; one
 # mode per test:
-#   exports  the DLL's export table holds exactly the expected functions
-#   imports  the DLL needs only DLLs that come with Windows, and takes no
+#   exports  the DLL's export table holds exactly the expected functions, and
+#            libkelrma's exactly its kelrma:: functions
+#   imports  the DLLs need only DLLs that come with Windows, and take no
 #            inexact function of the C maths library
-#   zip      cpack -G ZIP; the archive holds the DLL, the import library, the
-#            headers and the CMake package, and a MinGW project builds against
-#            the unpacked archive and runs under Wine
+#   zip      cpack -G ZIP; the archive holds both DLLs, their import libraries,
+#            the headers, the CMake package and the licence, and a MinGW
+#            project (a host of each interface) builds against the unpacked
+#            archive and runs under Wine
 #
 # Environment (set by tests/CMakeLists.txt): CMAKE_COMMAND, CPACK_COMMAND,
 # OBJDUMP, CXXFILT, KELRMA_SOURCE_DIR, KELRMA_BUILD_DIR, KELRMA_TOOLCHAIN_FILE,
-# KELRMA_EMULATOR, KELRMA_STAGE, KELRMA_DLL, KELRMA_IMPLIB, KELRMA_VERSION,
-# KELRMA_EXPORTS.
+# KELRMA_EMULATOR, KELRMA_STAGE, KELRMA_DLL, KELRMA_IMPLIB, KELRMA_ARRAY_DLL,
+# KELRMA_ARRAY_IMPLIB, KELRMA_VERSION, KELRMA_EXPORTS.
 # shellcheck disable=SC2015
 set -euo pipefail
 
@@ -23,7 +25,7 @@ mode=${1:?usage: check_windows.sh exports|imports|zip}
 
 for v in CMAKE_COMMAND CPACK_COMMAND OBJDUMP CXXFILT KELRMA_SOURCE_DIR KELRMA_BUILD_DIR \
          KELRMA_TOOLCHAIN_FILE KELRMA_EMULATOR KELRMA_STAGE KELRMA_DLL KELRMA_IMPLIB \
-         KELRMA_VERSION KELRMA_EXPORTS; do
+         KELRMA_ARRAY_DLL KELRMA_ARRAY_IMPLIB KELRMA_VERSION KELRMA_EXPORTS; do
     [ -n "${!v:-}" ] || fail "$v is not set (run this through ctest)"
 done
 
@@ -48,6 +50,14 @@ check_exports() {
     local dll=$1
     dll_exports "$dll" >"$work/actual"
     check_export_list "$work/actual" "$dll"
+}
+
+# libkelrma's export table: the kelrma namespace, every function its headers
+# declare.
+check_array_exports_of() {
+    local dll=$1
+    dll_exports "$dll" >"$work/array-actual"
+    check_array_exports "$work/array-actual" "$dll" "$KELRMA_SOURCE_DIR"/include/kelrma/*.h
 }
 
 # The C runtime and the kernel: what every Windows has. The MinGW runtime
@@ -98,24 +108,31 @@ run_zip() {
     [ -n "$root" ] && [ "$(wc -l <<<"$root")" -eq 1 ] || fail "the archive has no single top folder"
     step "$(basename "${zips[0]}") unpacked"
 
-    local dll_name f
+    local dll_name array_name f
     dll_name=$(basename "$KELRMA_DLL")
+    array_name=$(basename "$KELRMA_ARRAY_DLL")
     for f in "bin/$dll_name" "lib/$KELRMA_IMPLIB" include/KELRmaShaders.h \
              include/KELRmaShadersVersion.h \
              lib/cmake/KELRmaShaders/KELRmaShadersConfig.cmake \
              lib/cmake/KELRmaShaders/KELRmaShadersConfigVersion.cmake \
-             lib/cmake/KELRmaShaders/KELRmaShadersTargets.cmake; do
+             lib/cmake/KELRmaShaders/KELRmaShadersTargets.cmake \
+             "bin/$array_name" "lib/$KELRMA_ARRAY_IMPLIB" include/kelrma/kelrma.h \
+             share/doc/kelrmashaders/copyright; do
         [ -f "$root/$f" ] || fail "the archive lacks $f"
     done
     check_exports "$root/bin/$dll_name"
     check_imports "$root/bin/$dll_name"
+    check_array_exports_of "$root/bin/$array_name"
+    check_imports "$root/bin/$array_name"
 
     # A host project with the same toolchain finds the package in the unpacked
     # archive, builds against the import library and runs with the DLL.
-    cp -r "$KELRMA_SOURCE_DIR/tests/packaging/find_package" "$work/src"
-    step "configure the find_package consumer"
+    mkdir "$work/src"
+    cp -r "$KELRMA_SOURCE_DIR/tests/packaging/find_package" \
+        "$KELRMA_SOURCE_DIR/tests/packaging/array_main.cpp" "$work/src"
+    step "configure the find_package consumers"
     local log=$work/configure.log
-    "$CMAKE_COMMAND" -S "$work/src" -B "$work/build" \
+    "$CMAKE_COMMAND" -S "$work/src/find_package" -B "$work/build" \
         -DCMAKE_TOOLCHAIN_FILE="$KELRMA_TOOLCHAIN_FILE" -DCMAKE_FIND_ROOT_PATH="$root" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$log" 2>&1 ||
         { cat "$log" >&2; fail "the find_package consumer does not configure"; }
@@ -127,18 +144,26 @@ run_zip() {
     [ -f "$exe" ] || fail "no consumer.exe"
     check_imports "$exe" "$dll_name"
     dll_imports "$exe" | grep -qxiF "$dll_name" || fail "consumer.exe does not import $dll_name"
-    cp "$root/bin/$dll_name" "$work/build/"
+    local array_exe=$work/build/array_consumer.exe
+    [ -f "$array_exe" ] || fail "no array_consumer.exe"
+    dll_imports "$array_exe" | grep -qxiF "$array_name" ||
+        fail "array_consumer.exe does not import $array_name"
+    cp "$root/bin/$dll_name" "$root/bin/$array_name" "$work/build/"
     # The build's own Wine prefix: a fresh one would take Wine's first start again.
     export WINEPREFIX=${WINEPREFIX:-$KELRMA_BUILD_DIR/wineprefix}
-    step "run consumer.exe under Wine"
+    step "run consumer.exe and array_consumer.exe under Wine"
     (cd "$work/build" && "$KELRMA_EMULATOR" ./consumer.exe) ||
         fail "the find_package consumer's checks failed under Wine"
+    (cd "$work/build" && "$KELRMA_EMULATOR" ./array_consumer.exe) ||
+        fail "the find_package array consumer's checks failed under Wine"
 }
 
 make_work
 case $mode in
-    exports) check_exports "$KELRMA_DLL" ;;
-    imports) check_imports "$KELRMA_DLL" && check_no_inexact_maths "$KELRMA_DLL" ;;
+    exports) check_exports "$KELRMA_DLL" && check_array_exports_of "$KELRMA_ARRAY_DLL" ;;
+    imports)
+        check_imports "$KELRMA_DLL" && check_no_inexact_maths "$KELRMA_DLL"
+        check_imports "$KELRMA_ARRAY_DLL" && check_no_inexact_maths "$KELRMA_ARRAY_DLL" ;;
     zip) run_zip ;;
     *) fail "unknown mode $mode" ;;
 esac

@@ -20,3 +20,24 @@ check_export_list() {
     [ -z "$missing$unexpected" ] || fail "$library does not export exactly the symbols in $KELRMA_EXPORTS"
     step "$(wc -l <"$actual") exports, as expected"
 }
+
+# The exported names in the file $1 (demangled, one a line) are all in the
+# kelrma namespace, and every function that the headers $3... mark
+# KELRMA_BATCH_API is among them; $2 names the library in messages. Writes
+# into $work.
+check_array_exports() {
+    local actual=$1 library=$2 outside missing name
+    shift 2
+    [ -s "$actual" ] || fail "found no exported symbols in $library"
+    outside=$(grep -v '^kelrma::' "$actual" || true)
+    [ -z "$outside" ] || fail "$library exports names outside the kelrma namespace:"$'\n'"$outside"
+    grep -hv '^[[:space:]]*#' "$@" | tr '\n' ' ' | grep -o 'KELRMA_BATCH_API [^(;]*(' |
+        sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u >"$work/declared"
+    [ -s "$work/declared" ] || fail "no KELRMA_BATCH_API function declared in $*"
+    missing=""
+    while read -r name; do
+        grep -q "^kelrma::$name(" "$actual" || missing+="kelrma::$name"$'\n'
+    done <"$work/declared"
+    [ -z "$missing" ] || fail "$library does not export:"$'\n'"$missing"
+    step "$(wc -l <"$actual") exports, all kelrma::, every declared function among them"
+}
