@@ -567,6 +567,46 @@ try {
   });
 
   // -------------------------------------------------------------------------
+  // Dragging a glow slider with the fast preview on: fast glows while it
+  // moves, then the exact glow of where it stopped (kelrma's bits).
+  await section('fast-preview', async () => {
+    const glow = { source: 'scene', sceneWidth: 1280, sceneHeight: 720, shown: true, size: '0.5',
+      fast: true };
+    const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
+    const exactMs = (await page.evaluate(() => window.kelrmaPlayground.glow)).ms;
+    const slider = await page.$('input[type="range"][data-key="hue"]');
+    const b = await slider.boundingBox();
+    const y = b.y + b.height / 2;
+    const x = b.x + b.width * (30 / 360);
+    await page.mouse.move(x, y);
+    const before = await page.evaluate(() => window.kelrmaPlayground.fastPreviews);
+    await page.evaluate(() => { window.canvasDraws = []; });
+    const t0 = await page.evaluate(() => performance.now());
+    await page.mouse.down();
+    for (let i = 1; i <= 30; ++i) {
+      await page.mouse.move(x + 2 * i, y);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    const t1 = await page.evaluate(() => performance.now());
+    const during = (await page.evaluate(() => window.canvasDraws)).filter((d) => d.t <= t1).length;
+    const fast = (await page.evaluate(() => window.kelrmaPlayground.fastPreviews)) - before;
+    await page.mouse.up();
+    await idle(page);
+    report(fast >= 2 && during >= 2, 'while a glow slider is dragged the fast glow is shown',
+      `${fast} fast glows, ${during} images in ${(t1 - t0).toFixed(0)} ms; the exact glow took ` +
+      `${exactMs.toFixed(0)} ms`);
+    const hue = await page.evaluate(() => window.kelrmaPlayground.last.state.hue);
+    const now = await page.evaluate(() => window.kelrmaPlayground.state().glow.hue);
+    report(hue === now && Number(hue) > 30, 'and the exact glow of where it stopped follows',
+      `${hue} / ${now}`);
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    runCommand(withOutput(cmd, 'fast-then-exact.exr'));
+    compare('the glow after the fast previews equals kelrma', await floats(page),
+      path.join(work, 'fast-then-exact.exr'));
+    await page.close();
+  });
+
+  // -------------------------------------------------------------------------
   // Cancel: a glow large enough to take a while, cancelled part way.
   await section('cancel', async () => {
     const glow = { source: 'scene', sceneWidth: 1600, sceneHeight: 900, shown: true, size: '0.4' };

@@ -41,7 +41,7 @@ const GLOW_PARAMS = [
 ];
 const defaultGlow = () => ({
   ...Object.fromEntries(GLOW_PARAMS.map((p) => [p.key, String(p.def)])),
-  hls: false, source: 'scene', sceneWidth: 640, sceneHeight: 360, exposure: '0',
+  hls: false, fast: false, source: 'scene', sceneWidth: 640, sceneHeight: 360, exposure: '0',
 });
 
 // A glow state from a link: what the controls could not have made takes its
@@ -53,6 +53,7 @@ function checkedGlow(d) {
   for (const p of GLOW_PARAMS) if (num(d[p.key], p.min, p.max)) g[p.key] = d[p.key];
   if (num(d.exposure, -20, 20)) g.exposure = d.exposure;
   if (typeof d.hls === 'boolean') g.hls = d.hls;
+  if (typeof d.fast === 'boolean') g.fast = d.fast;
   for (const k of ['sceneWidth', 'sceneHeight']) {
     if (Number.isInteger(d[k]) && d[k] >= 8 && d[k] <= MAX_VIEW_SIDE) g[k] = d[k];
   }
@@ -405,9 +406,10 @@ function buildGlowControls() {
   box.replaceChildren();
   const g = state.glow;
   for (const p of GLOW_PARAMS) {
-    box.append(numberControl({ ...p, kind: 'float' }, g[p.key], (text) => {
+    box.append(numberControl({ ...p, kind: 'float' }, g[p.key], (text, live) => {
       g[p.key] = text;
-      scheduleGlow();
+      if (live && g.fast) scheduleFastGlow();
+      else scheduleGlow();
     }));
   }
   const sceneSize = (key, label) => numberControl({ key, label, kind: 'int', min: 8,
@@ -428,6 +430,12 @@ function buildGlowControls() {
   hls.addEventListener('change', () => { g.hls = hls.checked; scheduleGlow(); });
   box.append(el('label', { className: 'row', title: 'HLS colours, over-bright glow clamped per ' +
     'channel (off: HSV, scaled down)' }, el('span', { className: 'name' }, 'HLS colours'), hls));
+  const fast = el('input', { type: 'checkbox', checked: g.fast });
+  fast.dataset.key = 'fast';
+  fast.addEventListener('change', () => { g.fast = fast.checked; saveUrl(); });
+  box.append(el('label', { className: 'row', title: 'while a slider moves, show the fast glow ' +
+    '(Fourier transforms: close to the glow, not bit for bit); the exact glow when it stops' },
+  el('span', { className: 'name' }, 'fast preview'), fast));
   $('exposure-box').replaceChildren(numberControl({ key: 'exposure', label: 'exposure (stops)',
     kind: 'float', min: -20, max: 20, lo: -8, hi: 8, step: 0.1 }, g.exposure, (text) => {
     g.exposure = text;
@@ -660,6 +668,7 @@ async function sceneSource() {
 
 function scheduleGlow() {
   saveUrl();
+  clearTimeout(glowSettle);
   if (state.mode !== 'glow' || !glowSource) return;
   setBusy(true);
   if (glowRunning) {
@@ -697,6 +706,12 @@ async function runGlow() {
     ms: r.ms, width: source.width, height: source.height, cancelAt: run.cancelAt,
     seenAt: r.seenAt, stoppedAt: r.stoppedAt, longestColumnMs: r.longestRowMs, polls: r.polls,
     bands: r.bands, workers: r.parallel, reach: r.reach };
+  if (fastPending) {
+    fastPending = false;
+    glowPending = false;
+    runFastPreviews();
+    return;
+  }
   if (glowPending) {
     glowPending = false;
     runGlow();
@@ -715,6 +730,7 @@ async function runGlow() {
       : `cancelled at ${hook.glow.lastPercent.toFixed(1)} %; the image shown is unchanged`;
   } else {
     glowResult = { width: source.width, height: source.height, data: r.data };
+    glowPreview = null;
     hook.last = { kind: 'glow', width: source.width, height: source.height, data: r.data,
       ms: r.ms, state: JSON.parse(JSON.stringify(state.glow)) };
     $('glow-status').textContent = `${source.width} × ${source.height} glowed in ` +
@@ -722,6 +738,69 @@ async function runGlow() {
     showGlow();
   }
   setBusy(false);
+}
+
+// While a glow slider is dragged with the fast preview on: the fast glow
+// (not bit for bit) of the latest values, one after another; the exact glow
+// once the slider is let go, or SETTLE_MS after the last move.
+let glowPreview = null;  // { width, height, data } of the fast glow shown
+let fastRunning = false;
+let fastAgain = false;
+let fastPending = false;
+let glowSettle = 0;
+hook.fastPreviews = 0;
+
+function scheduleFastGlow() {
+  saveUrl();
+  clearTimeout(glowSettle);
+  if (state.mode !== 'glow' || !glowSource) return;
+  setBusy(true);
+  if (fastRunning) {
+    fastAgain = true;
+  } else if (glowRunning) {
+    fastPending = true;  // the exact glow in flight gives way
+    stopGlow();
+  } else {
+    runFastPreviews();
+  }
+}
+
+async function runFastPreviews() {
+  fastRunning = true;
+  do {
+    fastAgain = false;
+    const job = ++glowJob;
+    const run = { job, fast: true, flag: shared ? new Int32Array(new SharedArrayBuffer(4)) : null,
+      cancelAt: null };
+    glowRunning = run;
+    $('cancel').disabled = false;
+    const source = glowSource;
+    const r = await glowPool.fast(job, source, glowParams(), run.flag);
+    if (glowRunning !== run) return;
+    glowRunning = null;
+    $('cancel').disabled = true;
+    if (glowPending) break;
+    if (run.cancelAt !== null) {  // Cancel: no exact glow follows
+      fastRunning = false;
+      $('glow-status').textContent = 'cancelled';
+      setBusy(false);
+      return;
+    }
+    if (r.status === 'done') {
+      glowPreview = { width: source.width, height: source.height, data: r.data };
+      hook.fastPreviews += 1;
+      $('glow-status').textContent = `fast preview in ${r.ms.toFixed(0)} ms (close to the glow, ` +
+        'not exact); the exact glow follows';
+      showGlow();
+    }
+  } while (fastAgain);
+  fastRunning = false;
+  if (glowPending) {
+    glowPending = false;
+    runGlow();
+  } else {
+    glowSettle = setTimeout(scheduleGlow, SETTLE_MS);
+  }
 }
 
 // Every worker stops at its next row; without shared memory the workers
@@ -738,7 +817,7 @@ function cancelGlow() {
 }
 
 function showGlow() {
-  const img = glowResult || glowSource;
+  const img = glowPreview || glowResult || glowSource;
   if (!img || state.mode !== 'glow') return;
   canvas.width = img.width;
   canvas.height = img.height;
@@ -758,6 +837,7 @@ async function useScene() {
   if (!scene) return;
   glowSource = scene;
   glowResult = null;
+  glowPreview = null;
   state.glow.source = 'scene';
   state.glow.fileName = undefined;
   sourceChanged();
@@ -807,6 +887,7 @@ async function useFile(file) {
   showMessage('');
   glowSource = { width, height, data, name: file.name };
   glowResult = null;
+  glowPreview = null;
   state.glow.source = 'file';
   state.glow.fileName = file.name;
   sourceChanged();
