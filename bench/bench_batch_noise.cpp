@@ -5,7 +5,7 @@
 // passes in ns per point, its range, and the ratios of each array copy to the
 // export loop and to the two comparison libraries.
 //
-//     taskset -c 12 build/default/bench/kelrma_bench_batch [passes [row [copy]]]
+//     taskset -c 12 build/default/bench/kelrma_bench_array_noise [passes [row [copy]]]
 //
 // (row: only the rows whose name contains it, such as "Fbm 3D"; copy: only
 // that copy, and none of the comparisons).
