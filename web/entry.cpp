@@ -13,6 +13,7 @@
 // is 32 bits here) is refused before anything is written.
 #include <emscripten/emscripten.h>
 
+#include <kelrma/glow_fft.h>
 #include <kelrma/kelrma.h>
 #include <cmath>
 #include <cstdarg>
@@ -398,6 +399,31 @@ EMSCRIPTEN_KEEPALIVE int kw_glow_region(float const* source, double sourceLength
     kelrma::Rect const region{0, first, width, first + count};
     switch (kelrma::glow_region(kernel_cache.kernel, source, available, std::size_t(width), region,
                                 out, std::size_t(width), &watch)) {
+        case kelrma::GlowStatus::done: return kDone;
+        case kelrma::GlowStatus::interrupted: return kInterrupted;
+        case kelrma::GlowStatus::out_of_memory: return kNoMemory;
+        default: return kBadArguments;
+    }
+}
+
+// The fast glow (kelrma/glow_fft.h: Fourier transforms, close to the exact
+// glow but not bit for bit; for previews) in place over an RGBA float array
+// of `length` floats, on the calling thread. Returns 0, 1 when interrupted
+// (nothing written), -1 for a bad size or refused parameters, -2 when the
+// array is too small, -3 when its working memory does not fit the heap.
+EMSCRIPTEN_KEEPALIVE int kw_glow_fft(float* pixels, int width, int height, double length,
+                                     float threshold, float size, float intensity, float hue,
+                                     float saturation, int useHLS, float ringIntensity,
+                                     float ringWidth, float rayLength, float rayRegularity) {
+    if (width < 1 || height < 1 || !pixels) return kBadArguments;
+    if (!holds(length, rgba_floats(width, height))) return kTooSmall;
+    kelrma::GlowWatch watch;
+    watch.progress = on_region_progress;
+    watch.interrupt = on_region_interrupt;
+    switch (kelrma::glow_fft(pixels, pixels, width, height,
+                             glow_params(threshold, size, intensity, hue, saturation, useHLS,
+                                         ringIntensity, ringWidth, rayLength, rayRegularity),
+                             &watch)) {
         case kelrma::GlowStatus::done: return kDone;
         case kelrma::GlowStatus::interrupted: return kInterrupted;
         case kelrma::GlowStatus::out_of_memory: return kNoMemory;

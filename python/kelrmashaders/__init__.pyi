@@ -94,17 +94,19 @@ def normalize_gnoise(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayL
 def normalize_gnoise(dimension: ArrayLike, x: ArrayLike, *, threads: Threads = None) -> Floats: ...
 @overload
 def fbm(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike, octaves: ArrayLike = ...,
-        lacunarity: ArrayLike = ..., gain: ArrayLike = ..., *, threads: Threads = None) -> Floats: ...
+        lacunarity: ArrayLike = ..., gain: ArrayLike = ..., *,
+        threads: Threads = None) -> Floats: ...
 @overload
-def fbm(dimension: ArrayLike, x: ArrayLike, *, octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
-        gain: ArrayLike = ..., threads: Threads = None) -> Floats: ...
+def fbm(dimension: ArrayLike, x: ArrayLike, *, octaves: ArrayLike = ...,
+        lacunarity: ArrayLike = ..., gain: ArrayLike = ..., threads: Threads = None) -> Floats: ...
 @overload
 def turbulence(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike,
                octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ..., *,
                threads: Threads = None) -> Floats: ...
 @overload
-def turbulence(dimension: ArrayLike, x: ArrayLike, *, octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
-               gain: ArrayLike = ..., threads: Threads = None) -> Floats: ...
+def turbulence(dimension: ArrayLike, x: ArrayLike, *, octaves: ArrayLike = ...,
+               lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
+               threads: Threads = None) -> Floats: ...
 
 def chessboard(u: ArrayLike, v: ArrayLike, tile_width: ArrayLike, tile_height: ArrayLike,
                joint_width: ArrayLike, joint_height: ArrayLike, row_offset: ArrayLike,
@@ -113,26 +115,30 @@ def chessboard(u: ArrayLike, v: ArrayLike, tile_width: ArrayLike, tile_height: A
 
 @overload
 def marble(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike,
-           turbulence: ArrayLike = ..., octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
-           feature_size: ArrayLike = ..., keys: Sequence[Key] = ..., *,
+           turbulence: ArrayLike = ..., octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
+           gain: ArrayLike = ..., feature_size: ArrayLike = ..., keys: Sequence[Key] = ..., *,
            threads: Threads = None) -> Colours: ...
 @overload
-def marble(dimension: ArrayLike, x: ArrayLike, *, turbulence: ArrayLike = ..., octaves: ArrayLike = ...,
-           lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ..., keys: Sequence[Key] = ...,
+def marble(dimension: ArrayLike, x: ArrayLike, *, turbulence: ArrayLike = ...,
+           octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
+           feature_size: ArrayLike = ..., keys: Sequence[Key] = ...,
            threads: Threads = None) -> Colours: ...
 @overload
-def rock(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike, turbulence: ArrayLike = ...,
-         octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ...,
-         first: Colour = ..., second: Colour = ..., *, threads: Threads = None) -> Colours: ...
+def rock(dimension: ArrayLike, x: ArrayLike, y: ArrayLike, z: ArrayLike,
+         turbulence: ArrayLike = ..., octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
+         gain: ArrayLike = ..., feature_size: ArrayLike = ..., first: Colour = ...,
+         second: Colour = ..., *, threads: Threads = None) -> Colours: ...
 @overload
-def rock(dimension: ArrayLike, x: ArrayLike, *, turbulence: ArrayLike = ..., octaves: ArrayLike = ...,
-         lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ..., first: Colour = ...,
-         second: Colour = ..., threads: Threads = None) -> Colours: ...
+def rock(dimension: ArrayLike, x: ArrayLike, *, turbulence: ArrayLike = ...,
+         octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
+         feature_size: ArrayLike = ..., first: Colour = ..., second: Colour = ...,
+         threads: Threads = None) -> Colours: ...
 @overload
 def vein_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike, y: ArrayLike,
-                 z: ArrayLike, turbulence: ArrayLike = ..., warp: ArrayLike = ..., octaves: ArrayLike = ...,
-                 lacunarity: ArrayLike = ..., gain: ArrayLike = ..., feature_size: ArrayLike = ...,
-                 keys: Sequence[Key] = ..., *, threads: Threads = None) -> Colours: ...
+                 z: ArrayLike, turbulence: ArrayLike = ..., warp: ArrayLike = ...,
+                 octaves: ArrayLike = ..., lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
+                 feature_size: ArrayLike = ..., keys: Sequence[Key] = ..., *,
+                 threads: Threads = None) -> Colours: ...
 @overload
 def vein_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike, *,
                  turbulence: ArrayLike = ..., warp: ArrayLike = ..., octaves: ArrayLike = ...,
@@ -141,23 +147,26 @@ def vein_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike, *,
 @overload
 def vein_alternate_color_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike,
                                  y: ArrayLike, z: ArrayLike, turbulence: ArrayLike = ...,
-                                 warp: ArrayLike = ..., octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
-                                 gain: ArrayLike = ..., feature_size: ArrayLike = ..., background: Colour = ...,
+                                 warp: ArrayLike = ..., octaves: ArrayLike = ...,
+                                 lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
+                                 feature_size: ArrayLike = ..., background: Colour = ...,
                                  veins: Sequence[Key] = ..., *,
                                  threads: Threads = None) -> Colours: ...
 @overload
 def vein_alternate_color_pattern(dimension: ArrayLike, direction: ArrayLike, x: ArrayLike, *,
-                                 turbulence: ArrayLike = ..., warp: ArrayLike = ..., octaves: ArrayLike = ...,
-                                 lacunarity: ArrayLike = ..., gain: ArrayLike = ...,
-                                 feature_size: ArrayLike = ..., background: Colour = ...,
-                                 veins: Sequence[Key] = ..., threads: Threads = None) -> Colours: ...
+                                 turbulence: ArrayLike = ..., warp: ArrayLike = ...,
+                                 octaves: ArrayLike = ..., lacunarity: ArrayLike = ...,
+                                 gain: ArrayLike = ..., feature_size: ArrayLike = ...,
+                                 background: Colour = ..., veins: Sequence[Key] = ...,
+                                 threads: Threads = None) -> Colours: ...
 
 def glow(image: ArrayLike, threshold: float = 1.0, size: float = 0.2, intensity: float = 0.2,
          hue: float = 30.0, saturation: float = 0.4, use_hls: int = 0,
          ring_intensity: float = 0.25, ring_width: float = 0.5, ray_length: float = 0.8,
          ray_regularity: float = 0.5, *, out: Optional[NDArray[np.float32]] = None,
          progress: Union[None, bool, Callable[[float], object]] = None,
-         alpha: Literal["library", "over"] = "library") -> NDArray[np.float32]: ...
+         alpha: Literal["library", "over"] = "library", threads: Threads = None,
+         method: Literal["exact", "fft"] = "exact") -> NDArray[np.float32]: ...
 
 TEXTURES: Dict[str, tuple]
 TextureName = Literal["chessboard", "marble", "rock", "veins", "veins-alternate", "vnoise",

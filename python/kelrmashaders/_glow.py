@@ -19,13 +19,17 @@ _LUMA = (np.float32(0.2126), np.float32(0.7152), np.float32(0.0722))
 _ALPHAS = ("library", "over")
 
 
+def _check_image(shape, dtype):
+    if dtype.kind not in "biuf":
+        raise TypeError(f"image: expected real numbers, got an array of dtype {dtype}")
+    if not (len(shape) == 2 or (len(shape) == 3 and shape[2] in (3, 4))):
+        raise ValueError("image: expected shape (height, width, 4), (height, width, 3) or "
+                         f"(height, width), got {tuple(shape)}")
+
+
 def _image(image):
     a = np.asarray(image)
-    if a.dtype.kind not in "biuf":
-        raise TypeError(f"image: expected real numbers, got an array of dtype {a.dtype}")
-    if not (a.ndim == 2 or (a.ndim == 3 and a.shape[2] in (3, 4))):
-        raise ValueError("image: expected shape (height, width, 4), (height, width, 3) or "
-                         f"(height, width), got {a.shape}")
+    _check_image(a.shape, a.dtype)
     return a
 
 
@@ -46,7 +50,7 @@ def _check_out(out, shape):
 
 def glow(image, threshold=1.0, size=0.2, intensity=0.2, hue=30.0, saturation=0.4, use_hls=0,
          ring_intensity=0.25, ring_width=0.5, ray_length=0.8, ray_regularity=0.5, *, out=None,
-         progress=None, alpha="library"):
+         progress=None, alpha="library", threads=None, method="exact"):
     """Adds a glare glow with star rays and a spectral halo ring around every
     bright pixel of a float image and composites it over the image.
 
@@ -83,6 +87,17 @@ def glow(image, threshold=1.0, size=0.2, intensity=0.2, hue=30.0, saturation=0.4
     transparent where nothing glows. Red, green and blue are the same
     either way.
 
+    threads: None or 0 glows images of 16384 pixels or more on every core,
+    1 on the calling thread, N on N threads (bands of rows sharing one
+    kernel); the result is the one-thread glow's, bit for bit, whatever the
+    count.
+
+    method: "exact" (the default) is the design's glow. "fft" is a fast
+    preview: the same composition with the accumulation done as one
+    convolution by Fourier transforms, in about a second whatever the size;
+    it is not bit-exact (within a relative 5e-4 of the exact glow's
+    channels at sizes up to 1) and may differ between processors.
+
     progress: a callable receiving the percentage done (a float), or True
     for a report on stderr: a bar redrawn in place on a terminal, otherwise
     a line per tenth of the work ("glow:  10.0%"), as the tool prints. An
@@ -94,8 +109,10 @@ def glow(image, threshold=1.0, size=0.2, intensity=0.2, hue=30.0, saturation=0.4
     a size that is not a number or makes the kernel side below 1,
     MemoryError when the image (above 357913941 pixels) or its buffers are
     beyond the library's limits. The GIL is released while the filter
-    runs; glows on several threads at once each get only their own
-    progress calls.
+    runs; progress and Ctrl-C are handled on the calling thread, one report
+    stream however many threads glow, and Ctrl-C stops every thread within
+    a row of its work. Glows on several Python threads at once each get
+    only their own progress calls.
     """
     if alpha not in _ALPHAS:
         raise ValueError(f"alpha: expected one of {', '.join(map(repr, _ALPHAS))}, got {alpha!r}")
@@ -103,33 +120,49 @@ def glow(image, threshold=1.0, size=0.2, intensity=0.2, hue=30.0, saturation=0.4
     settings = (threshold, size, intensity, hue, saturation, use_hls, ring_intensity, ring_width,
                 ray_length, ray_regularity)
     _check_out(out, a.shape)
+    options = dict(progress=progress, threads=threads, method=method)
     if a.ndim == 3 and a.shape[2] == 4 and alpha == "library":
-        return _k._glow_rgba(a, *settings, out=out, progress=progress)
+        return _k._glow_rgba(a, *settings, out=out, **options)
+    rgba, source_alpha = _prepare(a, alpha)
+    # rgba is this call's own copy: the glow runs in place on it.
+    _k._glow_rgba(rgba, *settings, out=rgba, **options)
+    result = _finish(rgba, a, source_alpha)
+    if out is None:
+        return np.ascontiguousarray(result)
+    out[...] = result
+    return out
 
+
+def _prepare(a, alpha):
+    """The (h, w, 4) float32 image the library glows for image a, and the
+    source alpha to composite over (alpha="over"), or None."""
     h, w = a.shape[:2]
     rgba = np.empty((h, w, 4), np.float32)
     if a.ndim == 2:
         rgba[..., :3] = a[..., np.newaxis]
     else:
         rgba[..., :3] = a[..., :3]
+    source_alpha = None
     if a.ndim == 3 and a.shape[2] == 4:
-        source_alpha = a[..., 3].astype(np.float32)
-        rgba[..., 3] = _COVERAGE_PROBE
+        if alpha == "over":
+            source_alpha = a[..., 3].astype(np.float32)
+            rgba[..., 3] = _COVERAGE_PROBE
+        else:
+            rgba[..., 3] = a[..., 3]
     else:
         rgba[..., 3] = 1.0
-    # rgba is this call's own copy: the glow runs in place on it.
-    _k._glow_rgba(rgba, *settings, out=rgba, progress=progress)
+    return rgba, source_alpha
 
+
+def _finish(rgba, a, source_alpha):
+    """The glowed rgba in the shape of image a (alpha composited over the
+    source alpha when that is given)."""
     if a.ndim == 2:
         r, g, b = rgba[..., 0], rgba[..., 1], rgba[..., 2]
-        result = r * _LUMA[0] + g * _LUMA[1] + b * _LUMA[2]
-    elif a.shape[2] == 3:
-        result = rgba[..., :3]
-    else:
+        return r * _LUMA[0] + g * _LUMA[1] + b * _LUMA[2]
+    if a.shape[2] == 3:
+        return rgba[..., :3]
+    if source_alpha is not None:
         keep = (rgba[..., 3] - np.float32(1.0)) / _COVERAGE_PROBE  # 1 - a
         rgba[..., 3] = np.minimum(source_alpha * keep + (np.float32(1.0) - keep), np.float32(1.0))
-        result = rgba
-    if out is None:
-        return np.ascontiguousarray(result)
-    out[...] = result
-    return out
+    return rgba

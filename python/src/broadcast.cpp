@@ -266,12 +266,17 @@ std::vector<ssize> broadcast(std::vector<Operand*> const& ops) {
     return shape;
 }
 
-void parallel_for(ssize total, int threads, std::function<void(ssize, ssize)> const& body) {
-    if (total <= 0) return;
+int threads_for(ssize total, int threads) {
     // hardware_concurrency reads a file each time: ask once.
     static int const cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    int n = threads > 0 ? threads : cores;
-    if (n == 1 || total < kParallelMinimum) {
+    if (threads == 1 || total < kParallelMinimum) return 1;
+    return threads > 0 ? threads : cores;
+}
+
+void parallel_for(ssize total, int threads, std::function<void(ssize, ssize)> const& body) {
+    if (total <= 0) return;
+    int n = threads_for(total, threads);
+    if (n == 1) {
         body(0, total);
         return;
     }

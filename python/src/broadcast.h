@@ -51,6 +51,10 @@ Operand make_operand(py::handle obj, char const* name, Kind kind);
 // The threads= argument: None or 0 means one per core; negative is refused.
 int thread_count(py::handle threads);
 
+// The threads a call over `total` elements runs on, for a threads= value
+// from thread_count: one for small work, every core for 0.
+int threads_for(ssize total, int threads);
+
 // Splits one (..., n) points array into n operands viewing its last axis.
 // Raises ValueError naming the expected shape.
 std::vector<Operand> split_points(py::handle points, char const* name, int n);
@@ -120,13 +124,14 @@ inline std::array<char const*, N> offsets(std::array<char const*, N> const& base
     return {base[I] + k * step[I]...};
 }
 
-// Calls kernel(pointers, out) for every element of the broadcast shape, where
-// pointers[i] addresses operand i's element and out the element's Out values
-// (channels of them, contiguous). Returns a C-contiguous array of the
-// broadcast shape, with a trailing axis when channels > 1; a 0-d result
-// comes back as a NumPy scalar.
-template <class Out, std::size_t N, class Kernel>
-py::object map(std::array<Operand*, N> ops, int channels, int threads, Kernel kernel) {
+// Calls run(pointers, steps, count, out) for every run of elements along the
+// innermost axis of the broadcast shape: pointers[i] addresses operand i's
+// first element of the run and steps[i] its byte step along the run; out
+// holds the run's count * channels Out values, contiguous. Returns a
+// C-contiguous array of the broadcast shape, with a trailing axis when
+// channels > 1; a 0-d result comes back as a NumPy scalar.
+template <class Out, std::size_t N, class Run>
+py::object map_runs(std::array<Operand*, N> ops, int channels, int threads, Run run) {
     std::vector<Operand*> list(ops.begin(), ops.end());
     std::vector<ssize> const shape = broadcast(list);
     std::vector<ssize> out_shape = shape;
@@ -154,8 +159,6 @@ py::object map(std::array<Operand*, N> ops, int channels, int threads, Kernel ke
                     p += index[std::size_t(d)] * ops[i]->strides[std::size_t(d)];
                 base[i] = p;
             }
-            // Locals, so that the stores into the result cannot alias them and
-            // the loop keeps no state in memory across the calls it makes.
             ssize const ch = channels;
             Out* o = out + first * ch;
             ssize at = first;
@@ -165,11 +168,10 @@ py::object map(std::array<Operand*, N> ops, int channels, int threads, Kernel ke
                 step[i] = dims > 0 ? ops[i]->strides[std::size_t(dims - 1)] : 0;
             while (at < last) {
                 ssize const start = dims > 0 ? index[std::size_t(dims - 1)] : 0;
-                ssize const run = std::min(inner - start, last - at);
-                for (ssize k = 0; k < run; ++k)
-                    kernel(offsets(base, step, k, std::make_index_sequence<N>()), o + k * ch);
-                o += run * ch;
-                at += run;
+                ssize const count = std::min(inner - start, last - at);
+                run(base, step, count, o);
+                o += count * ch;
+                at += count;
                 if (at >= last) break;
                 // Carry into the outer axes and recompute the row's start.
                 index[std::size_t(dims - 1)] = 0;
@@ -188,6 +190,26 @@ py::object map(std::array<Operand*, N> ops, int channels, int threads, Kernel ke
     }
     if (dims == 0 && channels == 1) return py::object(result[py::tuple()]);
     return std::move(result);
+}
+
+// Calls kernel(pointers, out) for every element of the broadcast shape, where
+// pointers[i] addresses operand i's element and out the element's Out values
+// (channels of them, contiguous); the result as map_runs gives it.
+template <class Out, std::size_t N, class Kernel>
+py::object map(std::array<Operand*, N> ops, int channels, int threads, Kernel kernel) {
+    ssize const ch = channels;
+    return map_runs<Out>(ops, channels, threads,
+                         [&kernel, ch](std::array<char const*, N> const& base,
+                                       std::array<ssize, N> const& step, ssize count, Out* o) {
+                             // Locals, so that the stores into the result cannot
+                             // alias them and the loop keeps no state in memory
+                             // across the calls it makes.
+                             std::array<char const*, N> const b = base;
+                             std::array<ssize, N> const s = step;
+                             for (ssize k = 0; k < count; ++k)
+                                 kernel(offsets(b, s, k, std::make_index_sequence<N>()),
+                                        o + k * ch);
+                         });
 }
 
 }  // namespace kelrma_py

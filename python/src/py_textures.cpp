@@ -1,6 +1,7 @@
-// The solid textures over arrays of points. Colours given as top-level
-// arguments broadcast like the scalars; the colours held in key lists are
-// fixed for the call.
+// The solid textures over arrays of points, through the array library.
+// Colours given as top-level arguments broadcast like the scalars; the
+// colours held in key lists are fixed for the call.
+#include "batch.h"
 #include "bindings.h"
 
 namespace kelrma_py {
@@ -8,12 +9,6 @@ namespace kelrma_py {
 namespace {
 
 using namespace pybind11::literals;
-
-inline void store(Text3DRGB c, float* o) {
-    o[0] = c.r;
-    o[1] = c.g;
-    o[2] = c.b;
-}
 
 constexpr char const* kArrays =
     "\n\nThe point comes as x, y, z, or as x of shape (..., 3) with y and z left out (pass "
@@ -60,20 +55,45 @@ py::object chessboard(py::object u, py::object v, py::object tile_width, py::obj
                                make_operand(row_offset, "row_offset", Kind::Float),
                                make_operand(filter_width, "filter_width", Kind::Float),
                                make_operand(joint_color, "joint_color", Kind::Colour)};
+    kelrma::Chessboard board{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        board.tiles[i] = rgb_of(tile[i]);
+        board.enabled[i] = flag[i];
+    }
+    int const t = thread_count(threads);
+    bool fixed = true;
+    for (std::size_t i = 2; i < 9; ++i) fixed = fixed && uniform(ops[i]);
+    if (fixed) {
+        board.tile_width = read_float(first(ops[2]));
+        board.tile_height = read_float(first(ops[3]));
+        board.joint_width = read_float(first(ops[4]));
+        board.joint_height = read_float(first(ops[5]));
+        board.row_offset = read_float(first(ops[6]));
+        board.filter_width = read_float(first(ops[7]));
+        board.joint = first_rgb(ops[8]);
+        // (u, v) are the points' x and y; z is never read.
+        std::array<Operand, 3> uv{ops[0], ops[1], ops[1]};
+        std::vector<Operand*> params;
+        for (std::size_t i = 2; i < 9; ++i) params.push_back(&ops[i]);
+        return map_points(uv, params, 3, t, [board](kelrma::Points const& p, float* o) {
+            kelrma::chessboard(board, p, reinterpret_cast<kelrma::Rgb*>(o));
+        });
+    }
     ssize const js = ops[8].channel_stride;
     std::array<Operand*, 9> ptrs;
     for (std::size_t i = 0; i < 9; ++i) ptrs[i] = &ops[i];
-    return map<float>(
-        ptrs, 3, thread_count(threads),
-        [tile, flag, js](std::array<char const*, 9> const& p, float* o) {
-            float const uu = read_float(p[0]), vv = read_float(p[1]);
-            float const tw = read_float(p[2]), thh = read_float(p[3]);
-            float const jw = read_float(p[4]), jh = read_float(p[5]);
-            float const ro = read_float(p[6]), fw = read_float(p[7]);
-            store(Chessboard(uu, vv, tw, thh, jw, jh, ro, fw, read_rgb(p[8], js), tile[0], 0.0f,
-                             tile[1], flag[1], tile[2], flag[2], tile[3], flag[3]),
-                  o);
-        });
+    return map<float>(ptrs, 3, t, [board, js](std::array<char const*, 9> const& p, float* o) {
+        kelrma::Chessboard b = board;
+        float const uu = read_float(p[0]), vv = read_float(p[1]);
+        b.tile_width = read_float(p[2]);
+        b.tile_height = read_float(p[3]);
+        b.joint_width = read_float(p[4]);
+        b.joint_height = read_float(p[5]);
+        b.row_offset = read_float(p[6]);
+        b.filter_width = read_float(p[7]);
+        b.joint = rgb_of(read_rgb(p[8], js));
+        kelrma::chessboard(b, one_point(uu, vv, vv), reinterpret_cast<kelrma::Rgb*>(o));
+    });
 }
 
 // The operands every fractal texture shares, in argument order.
@@ -95,45 +115,107 @@ FractalOps fractal_ops(py::handle dimension, py::handle x, py::handle y, py::han
             make_operand(feature_size, "feature_size", Kind::Float)};
 }
 
+bool uniform(FractalOps const& f) {
+    return uniform(f.dimension) && uniform(f.octaves) && uniform(f.lacunarity) && uniform(f.gain) &&
+           uniform(f.feature_size);
+}
+
+kelrma::Fractal first_fractal(FractalOps const& f) {
+    return {read_int(first(f.dimension)), read_float(first(f.octaves)),
+            read_float(first(f.lacunarity)), read_float(first(f.gain))};
+}
+
+std::vector<Operand*> params_of(FractalOps& f, std::initializer_list<Operand*> more) {
+    std::vector<Operand*> out{&f.dimension, &f.octaves, &f.lacunarity, &f.gain, &f.feature_size};
+    out.insert(out.end(), more);
+    return out;
+}
+
+// A point of the per-point road: the coordinates as locals, for one_point.
+struct Point {
+    float x, y, z;
+    kelrma::Points points() const { return one_point(x, y, z); }
+};
+
+template <std::size_t N>
+Point point_at(std::array<char const*, N> const& p, std::size_t i) {
+    return {read_float(p[i]), read_float(p[i + 1]), read_float(p[i + 2])};
+}
+
+template <std::size_t N>
+kelrma::Fractal fractal_at(std::array<char const*, N> const& p, std::size_t d, std::size_t o) {
+    return {read_int(p[d]), read_float(p[o]), read_float(p[o + 1]), read_float(p[o + 2])};
+}
+
+kelrma::Rgb* rgb_out(float* o) { return reinterpret_cast<kelrma::Rgb*>(o); }
+
+template <std::size_t M>
+void copy_keys(std::vector<ColorCursor> const& from, kelrma::RampKey (&to)[M]) {
+    for (std::size_t i = 0; i < M; ++i) to[i] = {rgb_of(from[i].color), from[i].position};
+}
+
 py::object marble(py::object dimension, py::object x, py::object y, py::object z,
                   py::object turbulence, py::object octaves, py::object lacunarity, py::object gain,
                   py::object feature_size, py::object keys, py::object threads) {
     std::vector<ColorCursor> const k = colour_keys(keys, "keys", 5);
     FractalOps f = fractal_ops(dimension, x, y, z, octaves, lacunarity, gain, feature_size);
     Operand tu = make_operand(turbulence, "turbulence", Kind::Byte);
-    std::array<ColorCursor, 5> r{k[0], k[1], k[2], k[3], k[4]};
-    return map<float>(
-        std::array<Operand*, 9>{&f.dimension, &f.x, &f.y, &f.z, &tu, &f.octaves, &f.lacunarity,
-                                &f.gain, &f.feature_size},
-        3, thread_count(threads), [r](std::array<char const*, 9> const& p, float* o) {
-            unsigned char const t = static_cast<unsigned char>(*p[4]);
-            store(MarbleShader(read_int(p[0]), read_float(p[1]), read_float(p[2]), read_float(p[3]),
-                               t, read_float(p[5]), read_float(p[6]), read_float(p[7]),
-                               read_float(p[8]), r[0].color, r[0].position, r[1].color,
-                               r[1].position, r[2].color, r[2].position, r[3].color, r[3].position,
-                               r[4].color, r[4].position),
-                  o);
+    kelrma::Marble m{};
+    copy_keys(k, m.keys);
+    int const t = thread_count(threads);
+    if (uniform(f) && uniform(tu)) {
+        m.fractal = first_fractal(f);
+        m.turbulence = static_cast<unsigned char>(*first(tu));
+        m.feature_size = read_float(first(f.feature_size));
+        std::array<Operand, 3> xyz{f.x, f.y, f.z};
+        return map_points(xyz, params_of(f, {&tu}), 3, t, [m](kelrma::Points const& p, float* o) {
+            kelrma::marble(m, p, rgb_out(o));
         });
+    }
+    return map<float>(std::array<Operand*, 9>{&f.dimension, &f.x, &f.y, &f.z, &tu, &f.octaves,
+                                              &f.lacunarity, &f.gain, &f.feature_size},
+                      3, t, [m](std::array<char const*, 9> const& p, float* o) {
+                          kelrma::Marble one = m;
+                          one.fractal = fractal_at(p, 0, 5);
+                          one.turbulence = static_cast<unsigned char>(*p[4]);
+                          one.feature_size = read_float(p[8]);
+                          kelrma::marble(one, point_at(p, 1).points(), rgb_out(o));
+                      });
 }
 
 py::object rock(py::object dimension, py::object x, py::object y, py::object z,
                 py::object turbulence, py::object octaves, py::object lacunarity, py::object gain,
-                py::object feature_size, py::object first, py::object second, py::object threads) {
+                py::object feature_size, py::object first_colour, py::object second_colour,
+                py::object threads) {
     FractalOps f = fractal_ops(dimension, x, y, z, octaves, lacunarity, gain, feature_size);
     Operand tu = make_operand(turbulence, "turbulence", Kind::Byte);
-    Operand c1 = make_operand(first, "first", Kind::Colour);
-    Operand c2 = make_operand(second, "second", Kind::Colour);
+    Operand c1 = make_operand(first_colour, "first", Kind::Colour);
+    Operand c2 = make_operand(second_colour, "second", Kind::Colour);
+    int const t = thread_count(threads);
+    if (uniform(f) && uniform(tu) && uniform(c1) && uniform(c2)) {
+        kelrma::Rock r{};
+        r.fractal = first_fractal(f);
+        r.turbulence = static_cast<unsigned char>(*first(tu));
+        r.feature_size = read_float(first(f.feature_size));
+        r.first = first_rgb(c1);
+        r.second = first_rgb(c2);
+        std::array<Operand, 3> xyz{f.x, f.y, f.z};
+        return map_points(
+            xyz, params_of(f, {&tu, &c1, &c2}), 3, t,
+            [r](kelrma::Points const& p, float* o) { kelrma::rock(r, p, rgb_out(o)); });
+    }
     ssize const s1 = c1.channel_stride, s2 = c2.channel_stride;
-    return map<float>(
-        std::array<Operand*, 11>{&f.dimension, &f.x, &f.y, &f.z, &tu, &f.octaves, &f.lacunarity,
-                                 &f.gain, &f.feature_size, &c1, &c2},
-        3, thread_count(threads), [s1, s2](std::array<char const*, 11> const& p, float* o) {
-            unsigned char const t = static_cast<unsigned char>(*p[4]);
-            store(Rock(read_int(p[0]), read_float(p[1]), read_float(p[2]), read_float(p[3]), t,
-                       read_float(p[5]), read_float(p[6]), read_float(p[7]), read_float(p[8]),
-                       read_rgb(p[9], s1), read_rgb(p[10], s2)),
-                  o);
-        });
+    return map<float>(std::array<Operand*, 11>{&f.dimension, &f.x, &f.y, &f.z, &tu, &f.octaves,
+                                               &f.lacunarity, &f.gain, &f.feature_size, &c1, &c2},
+                      3, t, [s1, s2](std::array<char const*, 11> const& p, float* o) {
+                          kelrma::Rock r{};
+                          r.fractal = fractal_at(p, 0, 5);
+                          r.turbulence = static_cast<unsigned char>(*p[4]);
+                          r.feature_size = read_float(p[8]);
+                          r.first = rgb_of(read_rgb(p[9], s1));
+                          r.second = rgb_of(read_rgb(p[10], s2));
+                          kelrma::rock(r, point_at(p, 1).points(), rgb_out(o));
+                      });
 }
 
 // The vein textures' shared operands, in argument order.
@@ -151,6 +233,30 @@ VeinOps vein_ops(py::handle dimension, py::handle direction, py::handle x, py::h
             make_operand(warp, "warp", Kind::Float)};
 }
 
+bool uniform(VeinOps const& v) {
+    return uniform(v.f) && uniform(v.direction) && uniform(v.turbulence) && uniform(v.warp);
+}
+
+template <class T>
+void first_veins(VeinOps const& v, T& out) {
+    out.fractal = first_fractal(v.f);
+    out.direction = read_int(first(v.direction));
+    out.turbulence = read_int(first(v.turbulence));
+    out.warp = read_float(first(v.warp));
+    out.feature_size = read_float(first(v.f.feature_size));
+}
+
+// The per-point road's operand order: dimension, direction, x, y, z,
+// turbulence, warp, octaves, lacunarity, gain, feature_size.
+template <class T, std::size_t N>
+void veins_at(std::array<char const*, N> const& p, T& out) {
+    out.fractal = fractal_at(p, 0, 7);
+    out.direction = read_int(p[1]);
+    out.turbulence = read_int(p[5]);
+    out.warp = read_float(p[6]);
+    out.feature_size = read_float(p[10]);
+}
+
 py::object vein_pattern(py::object dimension, py::object direction, py::object x, py::object y,
                         py::object z, py::object turbulence, py::object warp, py::object octaves,
                         py::object lacunarity, py::object gain, py::object feature_size,
@@ -158,20 +264,24 @@ py::object vein_pattern(py::object dimension, py::object direction, py::object x
     std::vector<ColorCursor> const k = colour_keys(keys, "keys", 5);
     VeinOps v = vein_ops(dimension, direction, x, y, z, turbulence, warp, octaves, lacunarity, gain,
                          feature_size);
-    std::array<ColorCursor, 5> r{k[0], k[1], k[2], k[3], k[4]};
-    return map<float>(
-        std::array<Operand*, 11>{&v.f.dimension, &v.direction, &v.f.x, &v.f.y, &v.f.z,
-                                 &v.turbulence, &v.warp, &v.f.octaves, &v.f.lacunarity, &v.f.gain,
-                                 &v.f.feature_size},
-        3, thread_count(threads), [r](std::array<char const*, 11> const& p, float* o) {
-            store(VeinPattern(read_int(p[0]), static_cast<KELDirectionText3D>(read_int(p[1])),
-                              read_float(p[2]), read_float(p[3]), read_float(p[4]), read_int(p[5]),
-                              read_float(p[6]), read_float(p[7]), read_float(p[8]),
-                              read_float(p[9]), read_float(p[10]), r[0].color, r[0].position,
-                              r[1].color, r[1].position, r[2].color, r[2].position, r[3].color,
-                              r[3].position, r[4].color, r[4].position),
-                  o);
-        });
+    kelrma::Veins veins{};
+    copy_keys(k, veins.keys);
+    int const t = thread_count(threads);
+    if (uniform(v)) {
+        first_veins(v, veins);
+        std::array<Operand, 3> xyz{v.f.x, v.f.y, v.f.z};
+        return map_points(
+            xyz, params_of(v.f, {&v.direction, &v.turbulence, &v.warp}), 3, t,
+            [veins](kelrma::Points const& p, float* o) { kelrma::veins(veins, p, rgb_out(o)); });
+    }
+    return map<float>(std::array<Operand*, 11>{&v.f.dimension, &v.direction, &v.f.x, &v.f.y, &v.f.z,
+                                               &v.turbulence, &v.warp, &v.f.octaves,
+                                               &v.f.lacunarity, &v.f.gain, &v.f.feature_size},
+                      3, t, [veins](std::array<char const*, 11> const& p, float* o) {
+                          kelrma::Veins one = veins;
+                          veins_at(p, one);
+                          kelrma::veins(one, point_at(p, 2).points(), rgb_out(o));
+                      });
 }
 
 py::object vein_alternate(py::object dimension, py::object direction, py::object x, py::object y,
@@ -182,22 +292,27 @@ py::object vein_alternate(py::object dimension, py::object direction, py::object
     VeinOps v = vein_ops(dimension, direction, x, y, z, turbulence, warp, octaves, lacunarity, gain,
                          feature_size);
     Operand bg = make_operand(background, "background", Kind::Colour);
+    kelrma::AlternateVeins a{};
+    for (std::size_t i = 0; i < 4; ++i) a.stripes[i] = {rgb_of(k[i].color), k[i].position};
+    int const t = thread_count(threads);
+    if (uniform(v) && uniform(bg)) {
+        first_veins(v, a);
+        a.background = first_rgb(bg);
+        std::array<Operand, 3> xyz{v.f.x, v.f.y, v.f.z};
+        return map_points(
+            xyz, params_of(v.f, {&v.direction, &v.turbulence, &v.warp, &bg}), 3, t,
+            [a](kelrma::Points const& p, float* o) { kelrma::alternate_veins(a, p, rgb_out(o)); });
+    }
     ssize const bs = bg.channel_stride;
-    std::array<ColorCursor, 4> r{k[0], k[1], k[2], k[3]};
-    return map<float>(
-        std::array<Operand*, 12>{&v.f.dimension, &v.direction, &v.f.x, &v.f.y, &v.f.z,
-                                 &v.turbulence, &v.warp, &v.f.octaves, &v.f.lacunarity, &v.f.gain,
-                                 &v.f.feature_size, &bg},
-        3, thread_count(threads), [r, bs](std::array<char const*, 12> const& p, float* o) {
-            store(VeinAlternateColorPattern(
-                      read_int(p[0]), static_cast<KELDirectionText3D>(read_int(p[1])),
-                      read_float(p[2]), read_float(p[3]), read_float(p[4]), read_int(p[5]),
-                      read_float(p[6]), read_float(p[7]), read_float(p[8]), read_float(p[9]),
-                      read_float(p[10]), read_rgb(p[11], bs), 0.0f, r[0].color, r[0].position,
-                      r[1].color, r[1].position, r[2].color, r[2].position, r[3].color,
-                      r[3].position),
-                  o);
-        });
+    return map<float>(std::array<Operand*, 12>{&v.f.dimension, &v.direction, &v.f.x, &v.f.y, &v.f.z,
+                                               &v.turbulence, &v.warp, &v.f.octaves,
+                                               &v.f.lacunarity, &v.f.gain, &v.f.feature_size, &bg},
+                      3, t, [a, bs](std::array<char const*, 12> const& p, float* o) {
+                          kelrma::AlternateVeins one = a;
+                          veins_at(p, one);
+                          one.background = rgb_of(read_rgb(p[11], bs));
+                          kelrma::alternate_veins(one, point_at(p, 2).points(), rgb_out(o));
+                      });
 }
 
 // The kelrma tool's defaults, texture by texture (as texture_image's).

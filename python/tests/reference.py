@@ -1,6 +1,12 @@
 """The library's exports called one element at a time through ctypes: the
 scalar calls the module's array loops must reproduce bit for bit. The
-library is the one the module itself loaded."""
+library is the one the module itself loaded.
+
+The module's noise comes from the array library, which keeps noise tables of
+its own, each filled from its own generator at its first use; the classic
+library's are filled the same way. Both fill theirs here, in the same order
+(gradient, then value) and before any glow can reseed a generator, so that
+the two hold the same tables for the whole session."""
 
 import ctypes
 import os
@@ -32,7 +38,6 @@ INTERRUPT = ctypes.CFUNCTYPE(ctypes.c_int)
 
 def library_path():
     """The shared library mapped into this process by the module."""
-    kelrmashaders.gnoise(3, 0.5, 0.5, 0.5)
     with open("/proc/self/maps") as maps:
         for line in maps:
             path = line.split()[-1]
@@ -99,6 +104,11 @@ for _name, (_symbol, _args, _result) in _SIGNATURES.items():
     _f.argtypes = _args
     _f.restype = _result
     C[_name] = _f
+
+kelrmashaders.gnoise(3, 0.5, 0.5, 0.5)
+kelrmashaders.vnoise(3, 0.5, 0.5, 0.5)
+C["GNoise"](3, 0.5, 0.5, 0.5)
+C["VNoise"](3, 0.5, 0.5, 0.5)
 
 
 def rgb(c):

@@ -95,16 +95,38 @@ def test_glow_converts_other_images():
     assert np.array_equal(bits(out), bits(want))
 
 
-@pytest.mark.parametrize("width", [100, 67])
-def test_progress_reports_as_the_cpp_call_does(width):
-    img = scene(23, width)
-    want, want_reports = cpp_glow_reports(img, SETTINGS[1])
-    seen = []
-    got = k.glow(img, *SETTINGS[1], progress=seen.append)
-    assert np.array_equal(bits(got), bits(want))
-    assert seen == want_reports
-    assert len(seen) > 10 and seen[-1] == 100.0
+def check_one_stream(seen):
+    """Reports of one glow: floats rising to exactly 100.0, reported once."""
     assert all(isinstance(p, float) for p in seen)
+    assert seen == sorted(seen) and len(set(seen)) == len(seen)
+    assert seen[-1] == 100.0 and 0.0 <= seen[0]
+
+
+@pytest.mark.parametrize("width,threads", [(100, 1), (67, 1), (100, 4), (67, None)])
+def test_progress_is_one_stream_on_the_calling_thread(width, threads):
+    img = scene(23, width)
+    me = threading.get_ident()
+    seen = []
+
+    def progress(p):
+        assert threading.get_ident() == me
+        seen.append(p)
+        if threads != 1:
+            time.sleep(0.002)  # let the bands move on between reports
+
+    got = k.glow(img, *SETTINGS[1], progress=progress, threads=threads)
+    assert np.array_equal(bits(got), bits(cpp_glow(img, SETTINGS[1])))
+    check_one_stream(seen)
+    if threads == 1:
+        assert len(seen) >= 23  # at least one report per row
+
+
+def test_progress_of_a_long_glow_on_threads_rises_in_steps():
+    img = np.full((300, 400, 4), 2.0, np.float32)  # every pixel a source
+    seen = []
+    k.glow(img, size=0.6, progress=seen.append, threads=4)
+    check_one_stream(seen)
+    assert len(seen) > 3 and seen[0] < 100.0
 
 
 def test_progress_true_on_a_stream_that_is_not_a_terminal_prints_lines(capsys):
@@ -175,10 +197,12 @@ def allocated_bytes():
 
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
                     reason="signals reach the main thread only")
-def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing():
-    # Every pixel is a source and the kernel is wide: minutes of work, in
-    # columns short enough to stop within a fraction of a second.
-    img = np.full((500, 2000, 4), 2.0, np.float32)
+@pytest.mark.parametrize("threads", [1, None])
+def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing(threads):
+    # Every pixel is a source and the kernel is wide: seconds of work on
+    # every core, minutes on one, in rows short enough to stop within a
+    # fraction of a second.
+    img = np.full((600, 600, 4), 2.0, np.float32)
     out = np.zeros_like(img)
     refs = sys.getrefcount(img), sys.getrefcount(out)
     gc.collect()
@@ -191,7 +215,7 @@ def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing():
         started = time.monotonic()
         timer.start()
         with pytest.raises(KeyboardInterrupt):
-            k.glow(img, size=0.2, out=out)
+            k.glow(img, size=1.0, out=out, threads=threads)
         delays.append(time.monotonic() - started - 0.3)
         timer.join()
         if attempt == 0:
@@ -200,21 +224,24 @@ def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing():
     gc.collect()
     python_after = tracemalloc.get_traced_memory()[0]
     tracemalloc.stop()
-    assert max(delays) < 1.0, delays
+    # A row's work: 601 source rows of 600 sources, 601 cells each; the
+    # sanitizers make it several times slower.
+    assert max(delays) < (3.0 if UNDER_ASAN else 1.0), delays
     assert (sys.getrefcount(img), sys.getrefcount(out)) == refs
     assert python_after - python_before < 64 * 1024
-    # Each glow of this image holds 12 MB of accumulation buffer besides
-    # its kernels: three leaked calls would show as 36 MB or more.
+    # Each glow of this image holds its kernel (8.7 MB) and accumulation
+    # buffers: three leaked calls would show as 26 MB or more.
     assert allocated_bytes() - heap_before < 4 * 1024 * 1024
     # The filter stopped part-way: the destination is as the filter left
     # it, and the call still works.
     assert np.array_equal(bits(k.glow(img[:8, :8])), bits(cpp_glow(img[:8, :8], SETTINGS[0])))
 
 
-def test_two_threads_do_not_mix_callbacks():
+@pytest.mark.parametrize("threads", [1, 3])
+def test_two_python_threads_do_not_mix_callbacks(threads):
     images = {"a": scene(21, 100, seed=2), "b": scene(19, 67, seed=3)}
     settings = {"a": SETTINGS[0], "b": SETTINGS[1]}
-    expected = {n: cpp_glow_reports(images[n], settings[n]) for n in images}
+    expected = {n: cpp_glow(images[n], settings[n]) for n in images}
     seen = {n: [] for n in images}
     results = {}
     errors = []
@@ -223,27 +250,32 @@ def test_two_threads_do_not_mix_callbacks():
     def run(name):
         try:
             me = threading.get_ident()
-
-            def progress(p):
-                assert threading.get_ident() == me
-                seen[name].append(p)
-                time.sleep(0.001)  # let the other glow report in between
-            start.wait()
             for _ in range(3):
-                results[name] = k.glow(images[name], *settings[name], progress=progress)
+                calls = []
+
+                def progress(p):
+                    assert threading.get_ident() == me
+                    calls.append(p)
+                    time.sleep(0.001)  # let the other glow report in between
+                if not seen[name]:
+                    start.wait()
+                results[name] = k.glow(images[name], *settings[name], progress=progress,
+                                       threads=threads)
+                seen[name].append(calls)
         except BaseException as e:  # reported below, on the test's thread
             errors.append(e)
 
-    threads = [threading.Thread(target=run, args=(n,)) for n in images]
-    for t in threads:
+    workers = [threading.Thread(target=run, args=(n,)) for n in images]
+    for t in workers:
         t.start()
-    for t in threads:
+    for t in workers:
         t.join()
     assert not errors, errors
     for n in images:
-        want, reports = expected[n]
-        assert seen[n] == reports * 3
-        assert np.array_equal(bits(results[n]), bits(want))
+        assert len(seen[n]) == 3
+        for calls in seen[n]:
+            check_one_stream(calls)
+        assert np.array_equal(bits(results[n]), bits(expected[n]))
 
 
 def test_glow_from_a_progress_callable_keeps_its_own_reports():
@@ -321,3 +353,62 @@ def test_an_image_too_large_to_copy_raises_memory_error():
     huge = np.broadcast_to(np.zeros(4, np.float32), (100000, 100000, 4))
     with pytest.raises(MemoryError):
         k.glow(huge)
+
+
+# Bands of every height down to one row, halos wider than the image, both
+# colour modes: the same bits as the one-thread Glow, in place too.
+@pytest.mark.parametrize("shape,size,threads", [
+    ((37, 52), 0.2, 2), ((37, 52), 0.9, 7), ((3, 200), 0.5, 8), ((200, 3), 0.3, 5),
+    ((64, 64), 0.05, 16), ((1, 1), 0.2, 4), ((130, 90), 1.0, 3), ((17, 300), 0.3, 40)])
+def test_threads_give_the_one_thread_glow(shape, size, threads):
+    img = scene(*shape, seed=shape[0] * 7 + threads)
+    img[::5, ::3, :3] = 3.0  # sources on band edges too
+    for base in SETTINGS[:2]:
+        settings = (base[0], size) + base[2:]
+        want = cpp_glow(img, settings)
+        assert np.array_equal(bits(k.glow(img, *settings, threads=threads)), bits(want))
+        same = img.copy()
+        assert k.glow(same, *settings, out=same, threads=threads) is same
+        assert np.array_equal(bits(same), bits(want))
+
+
+def relative_difference(got, want):
+    d = np.abs(got.astype(np.float64) - want)
+    m = np.abs(want.astype(np.float64))
+    rel = np.where(m > 0, d / np.where(m > 0, m, 1), d)
+    return np.nan_to_num(rel, nan=np.inf).max()
+
+
+# The library's documented bound on the fast glow's difference from the exact one.
+FFT_BOUND = 5e-4
+
+
+@pytest.mark.parametrize("size,use_hls", [(0.05, 0), (0.2, 1), (0.5, 0), (1.0, 1)])
+def test_fft_is_within_its_bound_of_the_exact_glow(size, use_hls):
+    img = scene(90, 130, seed=12)
+    settings = (1.0, size, 0.3, 200.0, 0.6, use_hls, 0.25, 0.5, 0.8, 0.5)
+    exact = cpp_glow(img, settings)
+    fast = k.glow(img, *settings, method="fft", threads=1)
+    assert fast.shape == img.shape and not np.array_equal(fast, img)
+    assert relative_difference(fast, exact) <= FFT_BOUND
+    # Its threads split independent transforms: the same bits on any count,
+    # in place too; the other shapes and alpha modes work as for the exact glow.
+    assert np.array_equal(bits(k.glow(img, *settings, method="fft", threads=5)), bits(fast))
+    same = img.copy()
+    k.glow(same, *settings, method="fft", out=same)
+    assert np.array_equal(bits(same), bits(fast))
+    rgb = k.glow(img[..., :3], *settings, method="fft")
+    assert relative_difference(rgb, exact[..., :3]) <= FFT_BOUND
+
+
+def test_fft_reports_progress_and_refuses_as_the_exact_glow():
+    seen = []
+    k.glow(scene(40, 60), method="fft", progress=seen.append)
+    check_one_stream(seen)
+    with pytest.raises(ValueError, match="size"):
+        k.glow(scene(8, 8), size=float("nan"), method="fft")
+
+
+def test_method_is_checked():
+    with pytest.raises(ValueError, match="method"):
+        k.glow(scene(4, 4), method="fast")

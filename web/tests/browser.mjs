@@ -1,13 +1,16 @@
 // The playground in headless Chromium, against the native `kelrma`:
 // every texture (flat, and on the sphere for some) and the glow of the scene
 // equal the tool's float EXR bit for bit; moving a control changes the image
-// and the URL reopens it; Cancel stops a glow within one column's work; the
-// page's kelrma command writes the page's image; the C++ call computes it; a
-// bad file gets a message and changes nothing. Screenshots go to OUT_DIR.
+// and the URL reopens it; dragging shows previews that keep up; Cancel stops
+// every glow worker within a row's work; the page's kelrma command writes the
+// page's image, its C++ call and its Python compute it; the narrow layout; a
+// bad file or field gets a message and changes nothing. Screenshots go to
+// OUT_DIR.
 //
 // Usage: node tests/browser.mjs SITE_DIR KELRMA WORK_DIR OUT_DIR [LIB_DIR INCLUDE_DIRS...]
-// (LIB_DIR and the include folders enable the C++ call check). No request
-// may leave 127.0.0.1: every other one is refused and fails the run.
+// (LIB_DIR and the include folders enable the C++ call check, and the Python
+// module beside LIB_DIR, when built, the Python check). No request may leave
+// 127.0.0.1: every other one is refused and fails the run.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -567,6 +570,46 @@ try {
   });
 
   // -------------------------------------------------------------------------
+  // Dragging a glow slider with the fast preview on: fast glows while it
+  // moves, then the exact glow of where it stopped (kelrma's bits).
+  await section('fast-preview', async () => {
+    const glow = { source: 'scene', sceneWidth: 1280, sceneHeight: 720, shown: true, size: '0.5',
+      fast: true };
+    const page = await openPage(T.encodeState(T.defaultState(T.TEXTURES[1]), glow));
+    const exactMs = (await page.evaluate(() => window.kelrmaPlayground.glow)).ms;
+    const slider = await page.$('input[type="range"][data-key="hue"]');
+    const b = await slider.boundingBox();
+    const y = b.y + b.height / 2;
+    const x = b.x + b.width * (30 / 360);
+    await page.mouse.move(x, y);
+    const before = await page.evaluate(() => window.kelrmaPlayground.fastPreviews);
+    await page.evaluate(() => { window.canvasDraws = []; });
+    const t0 = await page.evaluate(() => performance.now());
+    await page.mouse.down();
+    for (let i = 1; i <= 40; ++i) {
+      await page.mouse.move(x + 2 * i, y);
+      await new Promise((r) => setTimeout(r, 60));
+    }
+    const t1 = await page.evaluate(() => performance.now());
+    const during = (await page.evaluate(() => window.canvasDraws)).filter((d) => d.t <= t1).length;
+    const fast = (await page.evaluate(() => window.kelrmaPlayground.fastPreviews)) - before;
+    await page.mouse.up();
+    await idle(page);
+    report(fast >= 2 && during >= 2, 'while a glow slider is dragged the fast glow is shown',
+      `${fast} fast glows, ${during} images in ${(t1 - t0).toFixed(0)} ms; the exact glow took ` +
+      `${exactMs.toFixed(0)} ms`);
+    const hue = await page.evaluate(() => window.kelrmaPlayground.last.state.hue);
+    const now = await page.evaluate(() => window.kelrmaPlayground.state().glow.hue);
+    report(hue === now && Number(hue) > 30, 'and the exact glow of where it stopped follows',
+      `${hue} / ${now}`);
+    const cmd = await page.evaluate(() => window.kelrmaPlayground.command());
+    runCommand(withOutput(cmd, 'fast-then-exact.exr'));
+    compare('the glow after the fast previews equals kelrma', await floats(page),
+      path.join(work, 'fast-then-exact.exr'));
+    await page.close();
+  });
+
+  // -------------------------------------------------------------------------
   // Cancel: a glow large enough to take a while, cancelled part way.
   await section('cancel', async () => {
     const glow = { source: 'scene', sceneWidth: 1600, sceneHeight: 900, shown: true, size: '0.4' };
@@ -581,12 +624,12 @@ try {
     const tail = g.stoppedAt - g.seenAt;
     report(g.cancelled && g.lastPercent < 100, 'Cancel stops the glow',
       `at ${g.lastPercent.toFixed(1)} %`);
-    // The flag is seen at the next poll (one column later at most, plus a
-    // little timer slack), and the filter returns without another column.
-    report(late <= g.longestColumnMs + 10 && tail <= g.longestColumnMs,
-      'Cancel is answered within one column\'s work',
+    // Each worker sees the flag at its next poll (one row of its band later
+    // at most, plus a little timer slack) and returns without another row.
+    report(late <= g.longestRowMs + 10 && tail <= g.longestRowMs,
+      'Cancel is answered within one row\'s work',
       `seen ${late.toFixed(1)} ms after the click, stopped ${tail.toFixed(1)} ms later; ` +
-      `longest column ${g.longestColumnMs.toFixed(1)} ms; full glow ${full.ms.toFixed(0)} ms`);
+      `longest row ${g.longestRowMs.toFixed(1)} ms; full glow ${full.ms.toFixed(0)} ms`);
     const after = await floats(page);
     const canvasAfter = await page.$eval('#canvas', (c) => c.toDataURL());
     report(firstDifference(shown, after) === null && canvasBefore === canvasAfter,

@@ -196,6 +196,36 @@ for (const t of T.TEXTURES) {
     (ok ? '' : `: reach ${r}, returned ${rc}`));
 }
 
+// The fast glow for previews: not bit for bit, but within the library's
+// stated bound of the exact glow (relative to each channel).
+{
+  const W = 120;
+  const H = 80;
+  for (const [size, hls] of [[0.2, 0], [0.5, 1], [1, 0]]) {
+    const m = await instance();
+    m.onGlowProgress = () => {};
+    m.pollGlowInterrupt = () => 0;
+    const args = [1, size, 0.2, 30, 0.4, hls, 0.25, 0.5, 0.8, 0.5];
+    const a = m._malloc(W * H * 16);
+    const b = m._malloc(W * H * 16);
+    m._kw_scene(W, H, a, W * H * 4);
+    m.HEAPF32.copyWithin(b >> 2, a >> 2, (a >> 2) + W * H * 4);
+    m._kw_glow(a, W, H, W * H * 4, ...args);
+    const rc = m._kw_glow_fft(b, W, H, W * H * 4, ...args);
+    let worst = 0;
+    for (let i = 0; i < W * H * 4; ++i) {
+      const want = m.HEAPF32[(a >> 2) + i];
+      const d = Math.abs(m.HEAPF32[(b >> 2) + i] - want);
+      const rel = want !== 0 ? d / Math.abs(want) : d;
+      if (!(rel <= worst)) worst = rel;
+    }
+    const ok = rc === 0 && worst <= 5e-4;
+    if (!ok) ++failures;
+    console.log(`${ok ? 'ok  ' : 'FAIL'} the fast glow at size ${size}${hls ? ', hls' : ''} is ` +
+      `within 5e-4 of the exact one: ${worst.toExponential(2)}${rc ? `, returned ${rc}` : ''}`);
+  }
+}
+
 // Sizes the buffer cannot hold: refused, and not one float written past it.
 // A guard of known floats follows each buffer.
 {
@@ -214,6 +244,11 @@ for (const t of T.TEXTURES) {
       (m, p, params) => m._kw_render(7, params, 64, 2, 2, 0, 0, 1, 1, 0, 0, 0, 2, p, -1)],
     ['kw_glow of 4 x 5 over 64 floats',
       (m, p) => m._kw_glow(p, 4, 5, floats, 1, 0.2, 0.2, 30, 0.4, 0, 0.25, 0.5, 0.8, 0.5)],
+    ['kw_glow_fft of 4 x 5 over 64 floats',
+      (m, p) => m._kw_glow_fft(p, 4, 5, floats, 1, 0.2, 0.2, 30, 0.4, 0, 0.25, 0.5, 0.8, 0.5)],
+    ['kw_glow_region of 4 x 5 into 64 floats',
+      (m, p) => m._kw_glow_region(p, floats, 0, 1, 16, 5, 1, 0.2, 0.2, 30, 0.4, 0, 0.25, 0.5,
+        0.8, 0.5, 0, 5, p, floats)],
     ['kw_glow of 32768 x 32768 over 64 floats',
       (m, p) => m._kw_glow(p, 32768, 32768, floats, 1, 0.2, 0.2, 30, 0.4, 0, 0.25, 0.5, 0.8,
         0.5)],

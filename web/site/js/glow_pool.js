@@ -53,6 +53,18 @@ export class GlowPool {
     });
   }
 
+  // The fast glow of the whole image on the first worker (not bit for bit:
+  // a preview). Resolves as glow does.
+  fast(job, source, params, flag) {
+    return new Promise((resolve) => {
+      const t0 = performance.now();
+      this.run = { job, fast: true, resolve, t0 };
+      const data = source.data.slice();
+      this.workers[0].postMessage({ type: 'fast', job, width: source.width, height: source.height,
+        params, flag: flag ? flag.buffer : null, source: data }, [data.buffer]);
+    });
+  }
+
   // Ends the workers and starts new ones: stops a run without shared
   // memory, and gives back the heaps a refused glow grew.
   restart() { this.abort(); }
@@ -118,6 +130,12 @@ export class GlowPool {
     }
     const r = this.run;
     if (!r || msg.job !== r.job) return;
+    if (msg.type === 'fast') {
+      this.run = null;
+      r.resolve({ status: msg.rc === 0 ? 'done' : msg.rc === 1 ? 'cancelled' : 'refused',
+        data: msg.data, ms: performance.now() - r.t0, parallel: 1 });
+      return;
+    }
     if (msg.type === 'reach') {
       if (msg.reach < 0) this.#finish(r, 'refused');
       else this.#plan(r, msg.reach);

@@ -1,6 +1,7 @@
 // A glow worker: makes the synthetic scene, finds the reach of a glow's
 // kernel, and glows bands of rows through the library's region glow (bit for
-// bit those rows of the whole-image glow), reporting progress per row.
+// bit those rows of the whole-image glow), reporting progress per row; or
+// the whole image by the fast glow, for previews.
 // Cancel reaches the library through its interrupt poll: the page sets a
 // flag in shared memory that every poll reads.
 importScripts('../kelrma.js');
@@ -75,6 +76,26 @@ function band(m, msg) {
     longestRowMs, data }, data ? [data.buffer] : []);
 }
 
+// The fast glow of the whole image, for a preview while a slider moves.
+function fast(m, msg) {
+  const { width, height, params } = msg;
+  const flag = msg.flag ? new Int32Array(msg.flag) : null;
+  m.onGlowProgress = () => {};
+  m.pollGlowInterrupt = () => flag !== null && Atomics.load(flag, 0) !== 0;
+  const n = width * height * 4;
+  const p = alloc(m, n * 4);
+  let rc = -3;
+  const t0 = performance.now();
+  if (p) {
+    m.HEAPF32.set(msg.source, p >> 2);
+    rc = m._kw_glow_fft(p, width, height, n, ...glowArgs(params));
+  }
+  const ms = performance.now() - t0;
+  const data = rc === 0 ? m.HEAPF32.slice(p >> 2, (p >> 2) + n) : null;
+  if (p) m._free(p);
+  postMessage({ type: 'fast', job: msg.job, rc, ms, data }, data ? [data.buffer] : []);
+}
+
 onmessage = async (event) => {
   const msg = event.data;
   const m = await ready;
@@ -86,5 +107,7 @@ onmessage = async (event) => {
       ...glowArgs(params)) });
   } else if (msg.type === 'band') {
     band(m, msg);
+  } else if (msg.type === 'fast') {
+    fast(m, msg);
   }
 };

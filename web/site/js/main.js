@@ -41,7 +41,7 @@ const GLOW_PARAMS = [
 ];
 const defaultGlow = () => ({
   ...Object.fromEntries(GLOW_PARAMS.map((p) => [p.key, String(p.def)])),
-  hls: false, source: 'scene', sceneWidth: 640, sceneHeight: 360, exposure: '0',
+  hls: false, fast: false, source: 'scene', sceneWidth: 640, sceneHeight: 360, exposure: '0',
 });
 
 // A glow state from a link: what the controls could not have made takes its
@@ -53,6 +53,7 @@ function checkedGlow(d) {
   for (const p of GLOW_PARAMS) if (num(d[p.key], p.min, p.max)) g[p.key] = d[p.key];
   if (num(d.exposure, -20, 20)) g.exposure = d.exposure;
   if (typeof d.hls === 'boolean') g.hls = d.hls;
+  if (typeof d.fast === 'boolean') g.fast = d.fast;
   for (const k of ['sceneWidth', 'sceneHeight']) {
     if (Number.isInteger(d[k]) && d[k] >= 8 && d[k] <= MAX_VIEW_SIDE) g[k] = d[k];
   }
@@ -405,9 +406,10 @@ function buildGlowControls() {
   box.replaceChildren();
   const g = state.glow;
   for (const p of GLOW_PARAMS) {
-    box.append(numberControl({ ...p, kind: 'float' }, g[p.key], (text) => {
+    box.append(numberControl({ ...p, kind: 'float' }, g[p.key], (text, live) => {
       g[p.key] = text;
-      scheduleGlow();
+      if (live && g.fast) scheduleFastGlow();
+      else scheduleGlow();
     }));
   }
   const sceneSize = (key, label) => numberControl({ key, label, kind: 'int', min: 8,
@@ -428,6 +430,12 @@ function buildGlowControls() {
   hls.addEventListener('change', () => { g.hls = hls.checked; scheduleGlow(); });
   box.append(el('label', { className: 'row', title: 'HLS colours, over-bright glow clamped per ' +
     'channel (off: HSV, scaled down)' }, el('span', { className: 'name' }, 'HLS colours'), hls));
+  const fast = el('input', { type: 'checkbox', checked: g.fast });
+  fast.dataset.key = 'fast';
+  fast.addEventListener('change', () => { g.fast = fast.checked; saveUrl(); });
+  box.append(el('label', { className: 'row', title: 'while a slider moves, show the fast glow ' +
+    '(Fourier transforms: close to the glow, not bit for bit); the exact glow when it stops' },
+  el('span', { className: 'name' }, 'fast preview'), fast));
   $('exposure-box').replaceChildren(numberControl({ key: 'exposure', label: 'exposure (stops)',
     kind: 'float', min: -20, max: 20, lo: -8, hi: 8, step: 0.1 }, g.exposure, (text) => {
     g.exposure = text;
@@ -638,7 +646,10 @@ function setupPanZoom() {
 // ---------------------------------------------------------------------------
 // Glow
 
+// The glow's workers start at the first glow: a page that only shows
+// textures never loads them.
 let glowPool = null;
+const glows = () => (glowPool ||= new GlowPool(workerCount));
 let glowJob = 0;
 let glowRunning = null;  // { job, flag, t0, cancelAt }
 let glowPending = false;
@@ -648,7 +659,7 @@ const shared = self.crossOriginIsolated === true;
 
 async function sceneSource() {
   const { sceneWidth: width, sceneHeight: height } = state.glow;
-  const r = await glowPool.scene(++glowJob, width, height);
+  const r = await glows().scene(++glowJob, width, height);
   if (r.replaced) return null;  // a later scene is on its way
   if (r.error) {
     showMessage(r.error);
@@ -660,6 +671,7 @@ async function sceneSource() {
 
 function scheduleGlow() {
   saveUrl();
+  clearTimeout(glowSettle);
   if (state.mode !== 'glow' || !glowSource) return;
   setBusy(true);
   if (glowRunning) {
@@ -686,7 +698,7 @@ async function runGlow() {
   $('glow-status').textContent = 'glowing…';
   const source = glowSource;
   const params = glowParams();
-  const r = await glowPool.glow(job, source, params, flag, (percent) => {
+  const r = await glows().glow(job, source, params, flag, (percent) => {
     if (glowRunning === run) $('progress').value = percent;
   });
   if (glowRunning !== run) return;
@@ -695,8 +707,14 @@ async function runGlow() {
   hook.glow = { cancelled: r.status === 'cancelled', refused: r.status === 'refused',
     byRestart: r.byRestart === true, lastPercent: r.lastPercent ?? $('progress').value,
     ms: r.ms, width: source.width, height: source.height, cancelAt: run.cancelAt,
-    seenAt: r.seenAt, stoppedAt: r.stoppedAt, longestColumnMs: r.longestRowMs, polls: r.polls,
+    seenAt: r.seenAt, stoppedAt: r.stoppedAt, longestRowMs: r.longestRowMs, polls: r.polls,
     bands: r.bands, workers: r.parallel, reach: r.reach };
+  if (fastPending) {
+    fastPending = false;
+    glowPending = false;
+    runFastPreviews();
+    return;
+  }
   if (glowPending) {
     glowPending = false;
     runGlow();
@@ -706,7 +724,7 @@ async function runGlow() {
     // Nothing was glowed: the view keeps what it showed before this glow.
     $('progress').value = 0;
     $('glow-status').textContent = 'the glow was refused';
-    glowPool.restart();
+    glows().restart();
     showMessage(`${source.width} × ${source.height} is too large for the glow at size ` +
       `${params.size}: its working memory does not fit the 2 GB each of the page's workers may ` +
       'have; try a smaller size or image');
@@ -715,6 +733,7 @@ async function runGlow() {
       : `cancelled at ${hook.glow.lastPercent.toFixed(1)} %; the image shown is unchanged`;
   } else {
     glowResult = { width: source.width, height: source.height, data: r.data };
+    glowPreview = null;
     hook.last = { kind: 'glow', width: source.width, height: source.height, data: r.data,
       ms: r.ms, state: JSON.parse(JSON.stringify(state.glow)) };
     $('glow-status').textContent = `${source.width} × ${source.height} glowed in ` +
@@ -724,11 +743,74 @@ async function runGlow() {
   setBusy(false);
 }
 
+// While a glow slider is dragged with the fast preview on: the fast glow
+// (not bit for bit) of the latest values, one after another; the exact glow
+// once the slider is let go, or SETTLE_MS after the last move.
+let glowPreview = null;  // { width, height, data } of the fast glow shown
+let fastRunning = false;
+let fastAgain = false;
+let fastPending = false;
+let glowSettle = 0;
+hook.fastPreviews = 0;
+
+function scheduleFastGlow() {
+  saveUrl();
+  clearTimeout(glowSettle);
+  if (state.mode !== 'glow' || !glowSource) return;
+  setBusy(true);
+  if (fastRunning) {
+    fastAgain = true;
+  } else if (glowRunning) {
+    fastPending = true;  // the exact glow in flight gives way
+    stopGlow();
+  } else {
+    runFastPreviews();
+  }
+}
+
+async function runFastPreviews() {
+  fastRunning = true;
+  do {
+    fastAgain = false;
+    const job = ++glowJob;
+    const run = { job, fast: true, flag: shared ? new Int32Array(new SharedArrayBuffer(4)) : null,
+      cancelAt: null };
+    glowRunning = run;
+    $('cancel').disabled = false;
+    const source = glowSource;
+    const r = await glows().fast(job, source, glowParams(), run.flag);
+    if (glowRunning !== run) return;
+    glowRunning = null;
+    $('cancel').disabled = true;
+    if (glowPending) break;
+    if (run.cancelAt !== null) {  // Cancel: no exact glow follows
+      fastRunning = false;
+      $('glow-status').textContent = 'cancelled';
+      setBusy(false);
+      return;
+    }
+    if (r.status === 'done') {
+      glowPreview = { width: source.width, height: source.height, data: r.data };
+      hook.fastPreviews += 1;
+      $('glow-status').textContent = `fast preview in ${r.ms.toFixed(0)} ms (close to the glow, ` +
+        'not exact); the exact glow follows';
+      showGlow();
+    }
+  } while (fastAgain);
+  fastRunning = false;
+  if (glowPending) {
+    glowPending = false;
+    runGlow();
+  } else {
+    glowSettle = setTimeout(scheduleGlow, SETTLE_MS);
+  }
+}
+
 // Every worker stops at its next row; without shared memory the workers
 // are ended and started again.
 function stopGlow() {
   if (shared) Atomics.store(glowRunning.flag, 0, 1);
-  else glowPool.abort();
+  else glows().abort();
 }
 
 function cancelGlow() {
@@ -738,7 +820,7 @@ function cancelGlow() {
 }
 
 function showGlow() {
-  const img = glowResult || glowSource;
+  const img = glowPreview || glowResult || glowSource;
   if (!img || state.mode !== 'glow') return;
   canvas.width = img.width;
   canvas.height = img.height;
@@ -758,6 +840,7 @@ async function useScene() {
   if (!scene) return;
   glowSource = scene;
   glowResult = null;
+  glowPreview = null;
   state.glow.source = 'scene';
   state.glow.fileName = undefined;
   sourceChanged();
@@ -807,6 +890,7 @@ async function useFile(file) {
   showMessage('');
   glowSource = { width, height, data, name: file.name };
   glowResult = null;
+  glowPreview = null;
   state.glow.source = 'file';
   state.glow.fileName = file.name;
   sourceChanged();
@@ -921,7 +1005,6 @@ async function main() {
     showMessage(`the link cannot carry ${state.glow.fileName || 'the image'}: drop it on the page ` +
       'again (showing the synthetic scene)', 'info');
   }
-  glowPool = new GlowPool(workerCount);
   buildPicker();
   buildViewControls();
   buildTextureControls();
