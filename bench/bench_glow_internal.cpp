@@ -166,8 +166,30 @@ void BM_PlainScatter(benchmark::State& state) {
     state.SetLabel(avx2 ? "avx2" : "scalar");
 }
 
+// Glow with each of the glow's copies forced in turn (argument 0: the
+// copy's place in the table, best first), at size 0.05: the margin of each
+// vector form over the next.
+void BM_GlowCopy(benchmark::State& state) {
+    auto& copies = kel::glow_copies();
+    if (static_cast<std::size_t>(state.range(0)) >= copies.size()) {
+        state.SkipWithError("this build has fewer copies");
+        return;
+    }
+    char const* name = copies[static_cast<std::size_t>(state.range(0))].name;
+    if (!copies.select(name)) {
+        state.SkipWithError("this processor lacks the copy");
+        return;
+    }
+    auto const [s, n] = scene_for(0.05f);
+    time_glow(state, s, 0.05f);
+    copies.select(nullptr);
+    report_adds(state, n, s.adds);
+    state.SetLabel(name);
+}
+
 }  // namespace
 
+BENCHMARK(BM_GlowCopy)->DenseRange(0, 2)->Apply(whole_image);
 BENCHMARK(BM_Glow)->Arg(2)->Arg(5)->Arg(10)->Apply(whole_image);
 BENCHMARK(BM_GlowLiteral)->Arg(5)->Arg(10)->Apply(whole_image);
 BENCHMARK(BM_PlainScatter)->Arg(2)->Apply(whole_image);

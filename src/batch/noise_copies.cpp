@@ -6,6 +6,13 @@
 // its build enables SIMD128, and the plain copy stays for the tests.
 #include <cmath>
 
+// GCC 12 reports the AVX2 and AVX-512 intrinsics that start from an
+// undefined register (_mm512_undefined_pd and the like: the lanes they leave
+// are all overwritten) as maybe uninitialised once they are inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#  pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "base/portable.h"
 #include "batch/noise_batch.h"
 #include "batch/noise_lanes.h"

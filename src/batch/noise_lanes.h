@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/portable.h"
 #include "noise/fractal.h"
@@ -37,6 +38,28 @@
 #if defined(__wasm_simd128__)
 #  include <wasm_simd128.h>
 #endif
+
+// Lambdas of the hot paths are inlined like the functions around them.
+#if defined(__GNUC__) || defined(__clang__)
+#  define KEL_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#  define KEL_LAMBDA_INLINE
+#endif
+
+// Each lane set's unrolled(f): f(0), f(1), ..., f(N - 1) written out, for
+// the fixed loops over the points or corners of a block, so that their
+// arrays stay in registers (at -O2 the compiler keeps such loops, and the
+// arrays in memory). Defined in every set, so that it is compiled for the
+// set's instruction set like the lambdas it calls.
+#define KEL_BATCH_UNROLLED                                                    \
+  template <class Fn, int... K>                                               \
+  KEL_ALWAYS_INLINE void unrolled(Fn&& f, std::integer_sequence<int, K...>) { \
+    (f(K), ...);                                                              \
+  }                                                                           \
+  template <int N, class Fn>                                                  \
+  KEL_ALWAYS_INLINE void unrolled(Fn&& f) {                                   \
+    unrolled(f, std::make_integer_sequence<int, N>{});                        \
+  }
 
 namespace kel {
 namespace batch {
@@ -54,6 +77,8 @@ KEL_ALWAYS_INLINE double const* gradient_base(int c) { return &noise::hashed_gra
 
 // ---------------------------------------------------------------------------
 namespace lanes_scalar {
+
+KEL_BATCH_UNROLLED
 
 constexpr int kWidth = 1;
 struct F {
@@ -89,6 +114,10 @@ KEL_ALWAYS_INLINE D widen(F a) { return D{a.v}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{static_cast<float>(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return D{static_cast<float>(a.v)}; }
 KEL_ALWAYS_INLINE D abs(D a) { return D{std::fabs(a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so a fused multiply-add, where the set has
+// one, gives the same bits in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return a * b + c; }
 KEL_ALWAYS_INLINE M finite(F a) { return M{noise::finite_coordinate(a.v)}; }
 KEL_ALWAYS_INLINE F select(M m, F yes, F no) { return m.v ? yes : no; }
 KEL_ALWAYS_INLINE D select(M m, D yes, D no) { return m.v ? yes : no; }
@@ -110,11 +139,32 @@ KEL_ALWAYS_INLINE F clamp_unit(F r) {
     return F{noise::clamp_unit(r.v)};
 }
 
+KEL_ALWAYS_INLINE void store_cells(std::uint32_t* p, I a) { *p = a.v; }
+
+// The gradient pair at a byte offset: g = x0, x1, y0, y1, z0, z1 (corner
+// a = 0 and 1), as far as the dimension needs.
+template <int Dimension>
+KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
+    noise::GradientPair const& q = noise::gradient_pairs[*offset >> noise::kPairShift];
+    g[0] = D{q.x[0]};
+    g[1] = D{q.x[1]};
+    if constexpr (Dimension >= 2) {
+        g[2] = D{q.y[0]};
+        g[3] = D{q.y[1]};
+    }
+    if constexpr (Dimension == 3) {
+        g[4] = D{q.z[0]};
+        g[5] = D{q.z[1]};
+    }
+}
+
 }  // namespace lanes_scalar
 
 // ---------------------------------------------------------------------------
 #if defined(__SSE2__)
 namespace lanes_sse2 {
+
+KEL_BATCH_UNROLLED
 
 // Two points: the low two float lanes, one register of doubles.
 constexpr int kWidth = 2;
@@ -153,6 +203,10 @@ KEL_ALWAYS_INLINE D widen(F a) { return D{_mm_cvtps_pd(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm_cvtpd_ps(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return D{_mm_cvtps_pd(_mm_cvtpd_ps(a.v))}; }
 KEL_ALWAYS_INLINE D abs(D a) { return D{_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so a fused multiply-add, where the set has
+// one, gives the same bits in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return a * b + c; }
 KEL_ALWAYS_INLINE M finite(F a) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
     return M{_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))};
@@ -196,12 +250,32 @@ KEL_ALWAYS_INLINE F clamp_unit(F r) {
     return F{_mm_andnot_ps(_mm_cmpunord_ps(r.v, r.v), c)};
 }
 
+KEL_ALWAYS_INLINE void store_cells(std::uint32_t* p, I a) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), a.v);
+}
+
+// The gradient pairs of the two points' rows: each component's pair (both
+// x-corners) is one load, and the two points' pairs unpack into the corners.
+template <int Dimension>
+KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
+    char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
+    double const* p0 = reinterpret_cast<double const*>(base + offset[0]);
+    double const* p1 = reinterpret_cast<double const*>(base + offset[1]);
+    unrolled<Dimension>([&](int c) KEL_LAMBDA_INLINE {
+        const __m128d a = _mm_load_pd(p0 + 2 * c), b = _mm_load_pd(p1 + 2 * c);
+        g[2 * c] = D{_mm_unpacklo_pd(a, b)};
+        g[2 * c + 1] = D{_mm_unpackhi_pd(a, b)};
+    });
+}
+
 }  // namespace lanes_sse2
 #endif
 
 // ---------------------------------------------------------------------------
 #if defined(__wasm_simd128__)
 namespace lanes_simd128 {
+
+KEL_BATCH_UNROLLED
 
 // Two points: the low two float lanes, one register of doubles.
 constexpr int kWidth = 2;
@@ -240,6 +314,10 @@ KEL_ALWAYS_INLINE D rounded(D a) {
     return D{wasm_f64x2_promote_low_f32x4(wasm_f32x4_demote_f64x2_zero(a.v))};
 }
 KEL_ALWAYS_INLINE D abs(D a) { return D{wasm_f64x2_abs(a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so a fused multiply-add, where the set has
+// one, gives the same bits in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return a * b + c; }
 KEL_ALWAYS_INLINE M finite(F a) {
     return M{wasm_f32x4_le(wasm_f32x4_abs(a.v), wasm_f32x4_splat(FLT_MAX))};
 }
@@ -275,6 +353,21 @@ KEL_ALWAYS_INLINE F clamp_unit(F r) {
     return F{wasm_v128_andnot(c, wasm_f32x4_ne(r.v, r.v))};
 }
 
+KEL_ALWAYS_INLINE void store_cells(std::uint32_t* p, I a) { wasm_v128_store64_lane(p, a.v, 0); }
+
+// As lanes_sse2::row_gradients.
+template <int Dimension>
+KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
+    char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
+    double const* p0 = reinterpret_cast<double const*>(base + offset[0]);
+    double const* p1 = reinterpret_cast<double const*>(base + offset[1]);
+    unrolled<Dimension>([&](int c) KEL_LAMBDA_INLINE {
+        const v128_t a = wasm_v128_load(p0 + 2 * c), b = wasm_v128_load(p1 + 2 * c);
+        g[2 * c] = D{wasm_i64x2_shuffle(a, b, 0, 2)};
+        g[2 * c + 1] = D{wasm_i64x2_shuffle(a, b, 1, 3)};
+    });
+}
+
 }  // namespace lanes_simd128
 #endif
 
@@ -287,6 +380,8 @@ KEL_AVX2_REGION_BEGIN
 namespace kel {
 namespace batch {
 namespace lanes_avx2 {
+
+KEL_BATCH_UNROLLED
 
 // Four points: one 128-bit register of floats, one 256-bit register of
 // doubles.
@@ -324,6 +419,10 @@ KEL_ALWAYS_INLINE D widen(F a) { return D{_mm256_cvtps_pd(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm256_cvtpd_ps(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return D{_mm256_cvtps_pd(_mm256_cvtpd_ps(a.v))}; }
 KEL_ALWAYS_INLINE D abs(D a) { return D{_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so a fused multiply-add, where the set has
+// one, gives the same bits in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return a * b + c; }
 KEL_ALWAYS_INLINE M finite(F a) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
     return M{_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))};
@@ -346,16 +445,51 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
 KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
     return I{_mm_i32gather_epi32(reinterpret_cast<int const*>(base), i.v, 4)};
 }
-// The masked form is the same instruction; the plain intrinsic starts from
-// an undefined register, which GCC 12 reports as maybe uninitialised.
-KEL_ALWAYS_INLINE D gather(double const* base, I i) {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return D{_mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, i.v, all, 8)};
-}
+KEL_ALWAYS_INLINE D gather(double const* base, I i) { return D{_mm256_i32gather_pd(base, i.v, 8)}; }
 
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
     const __m128 c = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), r.v));
     return F{_mm_andnot_ps(_mm_cmpunord_ps(r.v, r.v), c)};
+}
+
+KEL_ALWAYS_INLINE void store_cells(std::uint32_t* p, I a) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), a.v);
+}
+
+// The gradient pairs of the four points' rows, transposed: [x0 x1 y0 y1]
+// of each point is one load (a 4 x 4 transpose gives x0, x1, y0, y1), and
+// the z pairs of points 0 and 2, 1 and 3 share a register each.
+template <int Dimension>
+KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
+    char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
+    double const* p[4];
+    unrolled<4>(
+        [&](int q) KEL_LAMBDA_INLINE { p[q] = reinterpret_cast<double const*>(base + offset[q]); });
+    if constexpr (Dimension == 1) {
+        const __m256d x02 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[0])), _mm_load_pd(p[2]), 1);
+        const __m256d x13 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[1])), _mm_load_pd(p[3]), 1);
+        g[0] = D{_mm256_unpacklo_pd(x02, x13)};
+        g[1] = D{_mm256_unpackhi_pd(x02, x13)};
+        return;
+    }
+    const __m256d a0 = _mm256_load_pd(p[0]), a1 = _mm256_load_pd(p[1]);
+    const __m256d a2 = _mm256_load_pd(p[2]), a3 = _mm256_load_pd(p[3]);
+    const __m256d lo01 = _mm256_unpacklo_pd(a0, a1), hi01 = _mm256_unpackhi_pd(a0, a1);
+    const __m256d lo23 = _mm256_unpacklo_pd(a2, a3), hi23 = _mm256_unpackhi_pd(a2, a3);
+    g[0] = D{_mm256_permute2f128_pd(lo01, lo23, 0x20)};
+    g[2] = D{_mm256_permute2f128_pd(lo01, lo23, 0x31)};
+    g[1] = D{_mm256_permute2f128_pd(hi01, hi23, 0x20)};
+    g[3] = D{_mm256_permute2f128_pd(hi01, hi23, 0x31)};
+    if constexpr (Dimension == 3) {
+        const __m256d z02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[0] + 4)),
+                                                 _mm_load_pd(p[2] + 4), 1);
+        const __m256d z13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[1] + 4)),
+                                                 _mm_load_pd(p[3] + 4), 1);
+        g[4] = D{_mm256_unpacklo_pd(z02, z13)};
+        g[5] = D{_mm256_unpackhi_pd(z02, z13)};
+    }
 }
 
 }  // namespace lanes_avx2
@@ -367,6 +501,8 @@ KEL_AVX512_REGION_BEGIN
 namespace kel {
 namespace batch {
 namespace lanes_avx512 {
+
+KEL_BATCH_UNROLLED
 
 // Eight points: one 256-bit register of floats, one 512-bit register of
 // doubles; truth values are mask registers.
@@ -400,13 +536,14 @@ KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{_mm256_add_epi32(a.v, b.v)}; 
 KEL_ALWAYS_INLINE I low8(I a) { return I{_mm256_and_si256(a.v, _mm256_set1_epi32(0xFF))}; }
 KEL_ALWAYS_INLINE I shl2(I a) { return I{_mm256_slli_epi32(a.v, 2)}; }
 KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{static_cast<__mmask8>(a.v & b.v)}; }
-// The zero-masked forms with every lane selected are the plain instructions;
-// the plain intrinsics start from an undefined register, which GCC 12 reports
-// as maybe uninitialised.
-KEL_ALWAYS_INLINE D widen(F a) { return D{_mm512_maskz_cvtps_pd(0xFF, a.v)}; }
-KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm512_maskz_cvtpd_ps(0xFF, a.v)}; }
+KEL_ALWAYS_INLINE D widen(F a) { return D{_mm512_cvtps_pd(a.v)}; }
+KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm512_cvtpd_ps(a.v)}; }
 KEL_ALWAYS_INLINE D rounded(D a) { return widen(narrow(a)); }
 KEL_ALWAYS_INLINE D abs(D a) { return D{_mm512_abs_pd(a.v)}; }
+// a * b + c, for a product that is exact in double (of two floats): the
+// sum rounds once either way, so the fused multiply-add gives the same bits
+// in one operation.
+KEL_ALWAYS_INLINE D exact_product_add(D a, D b, D c) { return D{_mm512_fmadd_pd(a.v, b.v, c.v)}; }
 KEL_ALWAYS_INLINE M finite(F a) {
     const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v);
     return M{_mm256_cmp_ps_mask(magnitude, _mm256_set1_ps(FLT_MAX), _CMP_LE_OQ)};
@@ -424,14 +561,43 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
 KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
     return I{_mm256_i32gather_epi32(reinterpret_cast<int const*>(base), i.v, 4)};
 }
-KEL_ALWAYS_INLINE D gather(double const* base, I i) {
-    return D{_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, i.v, base, 8)};
-}
+KEL_ALWAYS_INLINE D gather(double const* base, I i) { return D{_mm512_i32gather_pd(i.v, base, 8)}; }
 
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
     const __m256 c = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), r.v));
     const __mmask8 nan = _mm256_cmp_ps_mask(r.v, r.v, _CMP_UNORD_Q);
     return F{_mm256_mask_blend_ps(nan, c, _mm256_setzero_ps())};
+}
+
+KEL_ALWAYS_INLINE void store_cells(std::uint32_t* p, I a) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), a.v);
+}
+
+// The gradient pairs of the eight points' rows, transposed: a point's whole
+// pair [x0 x1 y0 y1 z0 z1 . .] is one load; unpacking points 2k and 2k + 1
+// gives [x0 x0' y0 y0' z0 z0' . .] and the same for x1 (the a = 1 corner),
+// and 128-bit shuffles put the four point pairs of each component together.
+template <int Dimension>
+KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
+    char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
+    __m512d l[8];
+    unrolled<8>([&](int q) KEL_LAMBDA_INLINE { l[q] = _mm512_load_pd(base + offset[q]); });
+    unrolled<2>([&](int a) KEL_LAMBDA_INLINE {
+        __m512d v[4];
+        unrolled<4>([&](int k) KEL_LAMBDA_INLINE {
+            v[k] = a == 0 ? _mm512_unpacklo_pd(l[2 * k], l[2 * k + 1])
+                          : _mm512_unpackhi_pd(l[2 * k], l[2 * k + 1]);
+        });
+        const __m512d xy01 = _mm512_shuffle_f64x2(v[0], v[1], 0x44);
+        const __m512d xy23 = _mm512_shuffle_f64x2(v[2], v[3], 0x44);
+        g[a] = D{_mm512_shuffle_f64x2(xy01, xy23, 0x88)};
+        if constexpr (Dimension >= 2) g[2 + a] = D{_mm512_shuffle_f64x2(xy01, xy23, 0xDD)};
+        if constexpr (Dimension == 3) {
+            const __m512d z01 = _mm512_shuffle_f64x2(v[0], v[1], 0xAA);
+            const __m512d z23 = _mm512_shuffle_f64x2(v[2], v[3], 0xAA);
+            g[4 + a] = D{_mm512_shuffle_f64x2(z01, z23, 0x88)};
+        }
+    });
 }
 
 }  // namespace lanes_avx512

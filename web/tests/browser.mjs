@@ -1,13 +1,16 @@
 // The playground in headless Chromium, against the native `kelrma`:
 // every texture (flat, and on the sphere for some) and the glow of the scene
 // equal the tool's float EXR bit for bit; moving a control changes the image
-// and the URL reopens it; Cancel stops a glow within one column's work; the
-// page's kelrma command writes the page's image; the C++ call computes it; a
-// bad file gets a message and changes nothing. Screenshots go to OUT_DIR.
+// and the URL reopens it; dragging shows previews that keep up; Cancel stops
+// every glow worker within a row's work; the page's kelrma command writes the
+// page's image, its C++ call and its Python compute it; the narrow layout; a
+// bad file or field gets a message and changes nothing. Screenshots go to
+// OUT_DIR.
 //
 // Usage: node tests/browser.mjs SITE_DIR KELRMA WORK_DIR OUT_DIR [LIB_DIR INCLUDE_DIRS...]
-// (LIB_DIR and the include folders enable the C++ call check). No request
-// may leave 127.0.0.1: every other one is refused and fails the run.
+// (LIB_DIR and the include folders enable the C++ call check, and the Python
+// module beside LIB_DIR, when built, the Python check). No request may leave
+// 127.0.0.1: every other one is refused and fails the run.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -583,9 +586,9 @@ try {
     await page.evaluate(() => { window.canvasDraws = []; });
     const t0 = await page.evaluate(() => performance.now());
     await page.mouse.down();
-    for (let i = 1; i <= 30; ++i) {
+    for (let i = 1; i <= 40; ++i) {
       await page.mouse.move(x + 2 * i, y);
-      await new Promise((r) => setTimeout(r, 50));
+      await new Promise((r) => setTimeout(r, 60));
     }
     const t1 = await page.evaluate(() => performance.now());
     const during = (await page.evaluate(() => window.canvasDraws)).filter((d) => d.t <= t1).length;
@@ -621,12 +624,12 @@ try {
     const tail = g.stoppedAt - g.seenAt;
     report(g.cancelled && g.lastPercent < 100, 'Cancel stops the glow',
       `at ${g.lastPercent.toFixed(1)} %`);
-    // The flag is seen at the next poll (one column later at most, plus a
-    // little timer slack), and the filter returns without another column.
-    report(late <= g.longestColumnMs + 10 && tail <= g.longestColumnMs,
-      'Cancel is answered within one column\'s work',
+    // Each worker sees the flag at its next poll (one row of its band later
+    // at most, plus a little timer slack) and returns without another row.
+    report(late <= g.longestRowMs + 10 && tail <= g.longestRowMs,
+      'Cancel is answered within one row\'s work',
       `seen ${late.toFixed(1)} ms after the click, stopped ${tail.toFixed(1)} ms later; ` +
-      `longest column ${g.longestColumnMs.toFixed(1)} ms; full glow ${full.ms.toFixed(0)} ms`);
+      `longest row ${g.longestRowMs.toFixed(1)} ms; full glow ${full.ms.toFixed(0)} ms`);
     const after = await floats(page);
     const canvasAfter = await page.$eval('#canvas', (c) => c.toDataURL());
     report(firstDifference(shown, after) === null && canvasBefore === canvasAfter,

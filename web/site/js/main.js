@@ -646,7 +646,10 @@ function setupPanZoom() {
 // ---------------------------------------------------------------------------
 // Glow
 
+// The glow's workers start at the first glow: a page that only shows
+// textures never loads them.
 let glowPool = null;
+const glows = () => (glowPool ||= new GlowPool(workerCount));
 let glowJob = 0;
 let glowRunning = null;  // { job, flag, t0, cancelAt }
 let glowPending = false;
@@ -656,7 +659,7 @@ const shared = self.crossOriginIsolated === true;
 
 async function sceneSource() {
   const { sceneWidth: width, sceneHeight: height } = state.glow;
-  const r = await glowPool.scene(++glowJob, width, height);
+  const r = await glows().scene(++glowJob, width, height);
   if (r.replaced) return null;  // a later scene is on its way
   if (r.error) {
     showMessage(r.error);
@@ -695,7 +698,7 @@ async function runGlow() {
   $('glow-status').textContent = 'glowing…';
   const source = glowSource;
   const params = glowParams();
-  const r = await glowPool.glow(job, source, params, flag, (percent) => {
+  const r = await glows().glow(job, source, params, flag, (percent) => {
     if (glowRunning === run) $('progress').value = percent;
   });
   if (glowRunning !== run) return;
@@ -704,7 +707,7 @@ async function runGlow() {
   hook.glow = { cancelled: r.status === 'cancelled', refused: r.status === 'refused',
     byRestart: r.byRestart === true, lastPercent: r.lastPercent ?? $('progress').value,
     ms: r.ms, width: source.width, height: source.height, cancelAt: run.cancelAt,
-    seenAt: r.seenAt, stoppedAt: r.stoppedAt, longestColumnMs: r.longestRowMs, polls: r.polls,
+    seenAt: r.seenAt, stoppedAt: r.stoppedAt, longestRowMs: r.longestRowMs, polls: r.polls,
     bands: r.bands, workers: r.parallel, reach: r.reach };
   if (fastPending) {
     fastPending = false;
@@ -721,7 +724,7 @@ async function runGlow() {
     // Nothing was glowed: the view keeps what it showed before this glow.
     $('progress').value = 0;
     $('glow-status').textContent = 'the glow was refused';
-    glowPool.restart();
+    glows().restart();
     showMessage(`${source.width} × ${source.height} is too large for the glow at size ` +
       `${params.size}: its working memory does not fit the 2 GB each of the page's workers may ` +
       'have; try a smaller size or image');
@@ -775,7 +778,7 @@ async function runFastPreviews() {
     glowRunning = run;
     $('cancel').disabled = false;
     const source = glowSource;
-    const r = await glowPool.fast(job, source, glowParams(), run.flag);
+    const r = await glows().fast(job, source, glowParams(), run.flag);
     if (glowRunning !== run) return;
     glowRunning = null;
     $('cancel').disabled = true;
@@ -807,7 +810,7 @@ async function runFastPreviews() {
 // are ended and started again.
 function stopGlow() {
   if (shared) Atomics.store(glowRunning.flag, 0, 1);
-  else glowPool.abort();
+  else glows().abort();
 }
 
 function cancelGlow() {
@@ -1002,7 +1005,6 @@ async function main() {
     showMessage(`the link cannot carry ${state.glow.fileName || 'the image'}: drop it on the page ` +
       'again (showing the synthetic scene)', 'info');
   }
-  glowPool = new GlowPool(workerCount);
   buildPicker();
   buildViewControls();
   buildTextureControls();
