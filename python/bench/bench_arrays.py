@@ -1,5 +1,6 @@
-"""Array calls against the same loop in C++ and against a Python loop of
-scalar calls: 4 M random points through gnoise and fbm.
+"""Array calls (through the array library) against a C++ loop of one
+classic call per point and against a Python loop of scalar calls: 4 M
+random points through gnoise and fbm.
 
     PYTHONPATH=build/ci/python python3 python/bench/bench_arrays.py \\
         --loop build/ci/python/kelrma_py_loop --pin 9

@@ -58,7 +58,8 @@ def glow(image, threshold=1.0, size=0.2, intensity=0.2, hue=30.0, saturation=0.4
          alpha="library"):
     """kelrmashaders.glow of a dask array image, as a dask array of the same
     shape and chunks, equal to it bit for bit (the parameters and alpha=
-    are kelrmashaders.glow's). Each block is glowed from the pixels within
+    are kelrmashaders.glow's). An array of shape (frames, h, w, 4) or
+    (frames, h, w, 3) is a sequence of frames, each glowed by itself. Each block is glowed from the pixels within
     the kernel's reach of it, so a task reads its block and a halo of r
     rows and columns on each side: chunks much larger than r keep the
     halo's share small. Refusals raise here, before anything is computed."""
@@ -66,13 +67,16 @@ def glow(image, threshold=1.0, size=0.2, intensity=0.2, hue=30.0, saturation=0.4
         raise ValueError(f"alpha: expected one of {', '.join(map(repr, _ALPHAS))}, got {alpha!r}")
     if not isinstance(image, da.Array):
         image = da.from_array(np.asarray(image))
+    settings = (threshold, size, intensity, hue, saturation, use_hls, ring_intensity, ring_width,
+                ray_length, ray_regularity)
+    if image.ndim == 4:
+        # A sequence of frames, each glowed as the whole image it is.
+        return da.stack([glow(frame, *settings, alpha=alpha) for frame in image])
     _check_image(image.shape, image.dtype)
     if image.ndim == 3:
         image = image.rechunk({2: -1})
     height, width = (int(s) for s in image.shape[:2])
-    settings = tuple(float(v) if i != 5 else int(v) for i, v in enumerate(
-        (threshold, size, intensity, hue, saturation, use_hls, ring_intensity, ring_width,
-         ray_length, ray_regularity)))
+    settings = tuple(float(v) if i != 5 else int(v) for i, v in enumerate(settings))
     out_shape = tuple(image.shape[2:])
     if width == 0 or height == 0:
         return image.astype(np.float32)

@@ -71,6 +71,15 @@ def test_on_the_threaded_scheduler():
         check_textures(lambda a: a.compute())
 
 
+def test_frames_are_glowed_each_by_itself():
+    frames = np.stack([scene(40, 50, seed=s) for s in (1, 2, 3)])
+    lazy = da.from_array(frames, chunks=(1, 25, 20, 4))
+    with dask.config.set(scheduler="threads"):
+        got = kd.glow(lazy, size=0.3).compute()
+    for frame, result in zip(frames, got):
+        assert np.array_equal(bits(result), bits(k.glow(frame, size=0.3)))
+
+
 def test_refusals_raise_before_computing():
     lazy = da.zeros((20, 30, 4), chunks=(10, 10, 4), dtype=np.float32)
     with pytest.raises(ValueError, match="size"):

@@ -197,22 +197,18 @@ KEL_ALWAYS_INLINE Doubles<N> splat(double v) {
     return d;
 }
 
-// Exact: every float is a double.
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> widen(Floats<N> f) {
-    Doubles<N> d{};
-    d.lo = _mm256_cvtps_pd(f.lo);
-    if constexpr (N == 8) d.hi = _mm256_cvtps_pd(f.hi);
-    return d;
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Floats<N> to_float(Doubles<N> d) {
-    Floats<N> f{};
-    f.lo = _mm256_cvtpd_ps(d.lo);
-    if constexpr (N == 8) f.hi = _mm256_cvtpd_ps(d.hi);
-    return f;
-}
+// widen is exact: every float is a double.
+#define KEL_LANES_CONVERSION(name, From, To, instruction) \
+  template <int N>                                        \
+  KEL_ALWAYS_INLINE To<N> name(From<N> v) {               \
+    To<N> r{};                                            \
+    r.lo = instruction(v.lo);                             \
+    if constexpr (N == 8) r.hi = instruction(v.hi);       \
+    return r;                                             \
+  }
+KEL_LANES_CONVERSION(widen, Floats, Doubles, _mm256_cvtps_pd)
+KEL_LANES_CONVERSION(to_float, Doubles, Floats, _mm256_cvtpd_ps)
+#undef KEL_LANES_CONVERSION
 
 // The rounding to single precision, kept in double.
 template <int N>
@@ -311,6 +307,21 @@ KEL_ALWAYS_INLINE RowGradients<N> row_gradients(const RowOffsets<N>& h) {
     return g;
 }
 
+// The terms of a row's two corners along x, a = 0 at (fx, dy, dz) and a = 1
+// at (gx, dy, dz).
+template <int N>
+struct RowTerms {
+    Doubles<N> a0, a1;
+};
+
+template <int N>
+KEL_ALWAYS_INLINE RowTerms<N> row_terms3(const RowOffsets<N>& h, Doubles<N> fx, Doubles<N> gx,
+                                         Doubles<N> dy, Doubles<N> dz) {
+    const RowGradients<N> g = row_gradients<3>(h);
+    return {gradient_dot3(g.x0, g.y0, g.z0, fx, dy, dz),
+            gradient_dot3(g.x1, g.y1, g.z1, gx, dy, dz)};
+}
+
 template <int N>
 KEL_ALWAYS_INLINE Floats<N> gnoise1_lanes(Floats<N> x) {
     const LatticeLanes<N> cx = split_coordinates(x);
@@ -370,23 +381,16 @@ KEL_ALWAYS_INLINE Floats<N> gnoise3_lanes(Floats<N> x, Floats<N> y, Floats<N> z)
         h01.lane[k] = (ix + y0 + z1) & kPairOffsetMask;
         h11.lane[k] = (ix + y1 + z1) & kPairOffsetMask;
     }
-    // Row by row, so that few loaded gradients are live at once.
-    const RowGradients<N> g00 = row_gradients<3>(h00);
-    const Doubles<N> c000 = gradient_dot3(g00.x0, g00.y0, g00.z0, fx, fy, fz);
-    const Doubles<N> c100 = gradient_dot3(g00.x1, g00.y1, g00.z1, gx, fy, fz);
-    const RowGradients<N> g10 = row_gradients<3>(h10);
-    const Doubles<N> c010 = gradient_dot3(g10.x0, g10.y0, g10.z0, fx, gy, fz);
-    const Doubles<N> c110 = gradient_dot3(g10.x1, g10.y1, g10.z1, gx, gy, fz);
-    const RowGradients<N> g01 = row_gradients<3>(h01);
-    const Doubles<N> c001 = gradient_dot3(g01.x0, g01.y0, g01.z0, fx, fy, gz);
-    const Doubles<N> c101 = gradient_dot3(g01.x1, g01.y1, g01.z1, gx, fy, gz);
-    const RowGradients<N> g11 = row_gradients<3>(h11);
-    const Doubles<N> c011 = gradient_dot3(g11.x0, g11.y0, g11.z0, fx, gy, gz);
-    const Doubles<N> c111 = gradient_dot3(g11.x1, g11.y1, g11.z1, gx, gy, gz);
+    // Row by row, so that few loaded gradients are live at once: the terms
+    // of the corners (0, b, c) and (1, b, c) of the row at h_bc.
+    const RowTerms<N> c00 = row_terms3(h00, fx, gx, fy, fz);
+    const RowTerms<N> c10 = row_terms3(h10, fx, gx, gy, fz);
+    const RowTerms<N> c01 = row_terms3(h01, fx, gx, fy, gz);
+    const RowTerms<N> c11 = row_terms3(h11, fx, gx, gy, gz);
     // The weights last, for the same reason.
     const Doubles<N> sx = smoothstep2(fx), sy = smoothstep2(fy), sz = smoothstep2(fz);
-    return lerp_to_float(sz, lerp(sy, lerp(sx, c000, c100), lerp(sx, c010, c110)),
-                         lerp(sy, lerp(sx, c001, c101), lerp(sx, c011, c111)));
+    return lerp_to_float(sz, lerp(sy, lerp(sx, c00.a0, c00.a1), lerp(sx, c10.a0, c10.a1)),
+                         lerp(sy, lerp(sx, c01.a0, c01.a1), lerp(sx, c11.a0, c11.a1)));
 }
 
 // Whether every coordinate the dimension uses is finite.
