@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "kit/shaping.h"
-#include "noise/lattice.h"
 #include "noise/lanes.h"
+#include "noise/lattice.h"
 
 namespace kel {
 namespace noise {
@@ -119,7 +119,7 @@ KEL_ALWAYS_INLINE float gnoise1_sse2(float x) {
     LatticePoint c;
     if (!split_point(point(x, 0.0f, 0.0f), c)) return 0.0f;
     const Doubles<2> f = widen01(c.frac), g = widen01(c.frac - 1.0f);  // [fx, 0], [gx, .]
-    const Doubles<2> dx = lanes0(f, g);                                 // [fx, gx]
+    const Doubles<2> dx = lanes0(f, g);                                // [fx, gx]
     const Doubles<2> sx = smoothstep2(f);
     const Doubles<2> c01 = gradient_dot1(load(gradient_pair(c.cx).x), dx);  // [c0, c1]
     return lerp_lanes(lane0(sx), c01);
@@ -130,7 +130,7 @@ KEL_ALWAYS_INLINE float gnoise2_sse2(float x, float y) {
     LatticePoint c;
     if (!split_point(point(x, y, 0.0f), c)) return 0.0f;
     const Doubles<2> f = widen01(c.frac), g = widen01(c.frac - 1.0f);  // [fx, fy], [gx, gy]
-    const Doubles<2> dx = lanes0(f, g);                                 // [fx, gx]
+    const Doubles<2> dx = lanes0(f, g);                                // [fx, gx]
     const Doubles<2> fy = splat1(f), gy = splat1(g);
     const Doubles<2> s = smoothstep2(f);  // [sx, sy]
     const std::uint32_t h0 = c.cx + kPermutation[c.cy & 0xFFu];

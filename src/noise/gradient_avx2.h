@@ -18,8 +18,8 @@
 
 #include "base/portable.h"
 #include "noise/gradient.h"
-#include "noise/lattice.h"
 #include "noise/lanes.h"
+#include "noise/lattice.h"
 
 namespace kel {
 namespace noise {
@@ -47,14 +47,14 @@ KEL_ALWAYS_INLINE float gnoise3(Floats<4> p) {
     if (!split_point(p, c)) return 0.0f;
     // Offsets from the near corners (f) and the far ones (g), and the blend
     // weights: [fx, fy, fz, 0], [gx, gy, gz, .], [sx, sy, sz, .]; laid out
-    // for the two rows: dx = [fx, gx, fx, gx], dy = [fy, fy, gy, gy].
+    // for two rows: dx = [fx, gx, fx, gx], dy = [fy, fy, gy, gy], fz and gz
+    // in all four lanes.
     const Doubles<4> f = widen(c.frac), g = widen(c.frac - 1.0f);
     const Doubles<4> s = smoothstep2(f);
     const Doubles<2> fxy = lanes01(f), gxy = lanes01(g);
-    const Doubles<2> dx = lanes0(fxy, gxy);
-    const Doubles<4> dx2 = join(dx, dx), dy = join(splat1(fxy), splat1(gxy));
-    const Doubles<4> fz = {_mm256_permute4x64_pd(f.lo, 0xAA)};
-    const Doubles<4> gz = {_mm256_permute4x64_pd(g.lo, 0xAA)};
+    const Doubles<4> dx = join(lanes0(fxy, gxy), lanes0(fxy, gxy));
+    const Doubles<4> dy = join(splat1(fxy), splat1(gxy));
+    const Doubles<4> fz = splat2(f), gz = splat2(g);
     // Hash, with the permutation pre-scaled to byte offsets.
     const std::int32_t* py = &permutation_offsets[c.cy & 0xFFu];
     const std::int32_t* pz = &permutation_offsets[c.cz & 0xFFu];
@@ -69,15 +69,13 @@ KEL_ALWAYS_INLINE float gnoise3(Floats<4> p) {
     const GradientPair& g11 = pair_at((x + y1 + z1) & kPairOffsetMask);
     // Gradients at the eight corners, and their terms:
     // c0 = [c000, c100, c010, c110], c1 = [c001, c101, c011, c111].
-    const Doubles<4> c0 = gradient_dot3(rows(g00.x, g10.x), rows(g00.y, g10.y),
-                                        rows(g00.z, g10.z), dx2, dy, fz);
-    const Doubles<4> c1 = gradient_dot3(rows(g01.x, g11.x), rows(g01.y, g11.y),
-                                        rows(g01.z, g11.z), dx2, dy, gz);
+    const Doubles<4> c0 =
+        gradient_dot3(rows(g00.x, g10.x), rows(g00.y, g10.y), rows(g00.z, g10.z), dx, dy, fz);
+    const Doubles<4> c1 =
+        gradient_dot3(rows(g01.x, g11.x), rows(g01.y, g11.y), rows(g01.z, g11.z), dx, dy, gz);
     // Blend along x: [x(b0, c0), x(b0, c1), x(b1, c0), x(b1, c1)], then y:
     // [y(c0), y(c1)], then z.
-    const Doubles<4> sx = {_mm256_broadcastsd_pd(_mm256_castpd256_pd128(s.lo))};
-    const Doubles<4> xs = lerp(sx, Doubles<4>{_mm256_unpacklo_pd(c0.lo, c1.lo)},
-                               Doubles<4>{_mm256_unpackhi_pd(c0.lo, c1.lo)});
+    const Doubles<4> xs = lerp(splat0(s), lanes0(c0, c1), lanes1(c0, c1));
     const Doubles<2> ys = lerp(splat1(lanes01(s)), lanes01(xs), lanes23(xs));
     return lerp_lanes(lane0(lanes23(s)), ys);
 }

@@ -275,7 +275,22 @@ KEL_ALWAYS_INLINE Doubles<N> gradient_dot3(Doubles<N> gx, Doubles<N> gy, Doubles
     return round_to_float(gx * fx + gy * fy + gz * fz);
 }
 
-// Four lanes as two pairs, and back: [lo | hi].
+// Four lanes as two pairs side by side: lanes0 and lanes1 gather lane 0 or
+// lane 1 of each pair of a and b, [a0, b0, a2, b2] and [a1, b1, a3, b3].
+KEL_ALWAYS_INLINE Doubles<4> lanes0(Doubles<4> a, Doubles<4> b) {
+    return {_mm256_unpacklo_pd(a.lo, b.lo)};
+}
+KEL_ALWAYS_INLINE Doubles<4> lanes1(Doubles<4> a, Doubles<4> b) {
+    return {_mm256_unpackhi_pd(a.lo, b.lo)};
+}
+
+// Lane 0 or lane 2 in all four.
+KEL_ALWAYS_INLINE Doubles<4> splat0(Doubles<4> a) {
+    return {_mm256_broadcastsd_pd(_mm256_castpd256_pd128(a.lo))};
+}
+KEL_ALWAYS_INLINE Doubles<4> splat2(Doubles<4> a) { return {_mm256_permute4x64_pd(a.lo, 0xAA)}; }
+
+// The pairs of four lanes, and four lanes from two pairs: [lo | hi].
 KEL_ALWAYS_INLINE Doubles<2> lanes01(Doubles<4> a) { return {_mm256_castpd256_pd128(a.lo)}; }
 KEL_ALWAYS_INLINE Doubles<2> lanes23(Doubles<4> a) { return {_mm256_extractf128_pd(a.lo, 1)}; }
 KEL_ALWAYS_INLINE Doubles<4> join(Doubles<2> lo, Doubles<2> hi) {

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "kit/spline.h"
-#include "noise/lattice.h"
 #include "noise/lanes.h"
+#include "noise/lattice.h"
 
 namespace kel {
 namespace noise {
