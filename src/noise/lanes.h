@@ -209,33 +209,30 @@ KEL_LANES_OPERATOR(-, _mm256_sub_pd)
 KEL_LANES_OPERATOR(*, _mm256_mul_pd)
 #    undef KEL_LANES_OPERATOR
 
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> operator*(double a, Doubles<N> b) {
-    b.lo = _mm256_mul_pd(_mm256_set1_pd(a), b.lo);
-    if constexpr (N == 8) b.hi = _mm256_mul_pd(_mm256_set1_pd(a), b.hi);
-    return b;
-}
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> operator-(double a, Doubles<N> b) {
-    b.lo = _mm256_sub_pd(_mm256_set1_pd(a), b.lo);
-    if constexpr (N == 8) b.hi = _mm256_sub_pd(_mm256_set1_pd(a), b.hi);
-    return b;
-}
+// With a constant on the left, as the scalar forms write them.
+#    define KEL_LANES_OPERATOR(op, instruction)                            \
+      template <int N>                                                     \
+      KEL_ALWAYS_INLINE Doubles<N> operator op(double a, Doubles<N> b) {   \
+        b.lo = instruction(_mm256_set1_pd(a), b.lo);                       \
+        if constexpr (N == 8) b.hi = instruction(_mm256_set1_pd(a), b.hi); \
+        return b;                                                          \
+      }
+KEL_LANES_OPERATOR(-, _mm256_sub_pd)
+KEL_LANES_OPERATOR(*, _mm256_mul_pd)
+#    undef KEL_LANES_OPERATOR
 
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> widen(Floats<N> v) {
-    Doubles<N> r{};
-    r.lo = _mm256_cvtps_pd(v.lo);
-    if constexpr (N == 8) r.hi = _mm256_cvtps_pd(v.hi);
-    return r;
-}
-template <int N>
-KEL_ALWAYS_INLINE Floats<N> to_float(Doubles<N> v) {
-    Floats<N> r{};
-    r.lo = _mm256_cvtpd_ps(v.lo);
-    if constexpr (N == 8) r.hi = _mm256_cvtpd_ps(v.hi);
-    return r;
-}
+// widen is exact: every float is a double.
+#    define KEL_LANES_CONVERSION(name, From, To, instruction) \
+      template <int N>                                        \
+      KEL_ALWAYS_INLINE To<N> name(From<N> v) {               \
+        To<N> r{};                                            \
+        r.lo = instruction(v.lo);                             \
+        if constexpr (N == 8) r.hi = instruction(v.hi);       \
+        return r;                                             \
+      }
+KEL_LANES_CONVERSION(widen, Floats, Doubles, _mm256_cvtps_pd)
+KEL_LANES_CONVERSION(to_float, Doubles, Floats, _mm256_cvtpd_ps)
+#    undef KEL_LANES_CONVERSION
 
 template <int N>
 KEL_ALWAYS_INLINE Doubles<N> round_to_float(Doubles<N> d) {
