@@ -44,7 +44,7 @@ KEL_ALWAYS_INLINE Doubles<4> rows(const double* lo, const double* hi) {
 KEL_ALWAYS_INLINE float gnoise3(Floats<4> p) {
     // Split.
     LatticePoint c;
-    if (!split_point(p, c)) return 0.0f;
+    if (!split_point_by_floor(p, c)) return 0.0f;
     // Offsets from the near corners (f) and the far ones (g), and the blend
     // weights: [fx, fy, fz, 0], [gx, gy, gz, .], [sx, sy, sz, .]; laid out
     // for two rows: dx = [fx, gx, fx, gx], dy = [fy, fy, gy, gy], fz and gz
@@ -114,7 +114,7 @@ KEL_ALWAYS_INLINE LatticeLanes<N> split_coordinates(Floats<N> x) {
     LatticeLanes<N> c;
     each_group<N>([&](auto g) {
         __m128i cell;
-        split_lanes(group<g>(x), cell, group<g>(c.frac));
+        split_lanes_by_floor(group<g>(x), cell, group<g>(c.frac));
         _mm_store_si128(reinterpret_cast<__m128i*>(c.cell + 4 * g), cell);
     });
     return c;

@@ -3,8 +3,9 @@
 // takes the steps of its scalar form under the same names. Floats<4> and
 // Doubles<2> are SSE2 registers, which x86-64 always has; Floats<8>,
 // Doubles<4> and Doubles<8> hold AVX2 registers, and their operations are
-// compiled in a target region: only code compiled for AVX2 may use them.
-// Elsewhere the scalar forms are used.
+// compiled in a target region: only code compiled for AVX2 may use them,
+// and such code splits coordinates by the floor instruction, which SSE2
+// lacks. Elsewhere the scalar forms are used.
 #pragma once
 
 #include <cfloat>
@@ -270,6 +271,32 @@ template <int N>
 KEL_ALWAYS_INLINE Doubles<N> gradient_dot3(Doubles<N> gx, Doubles<N> gy, Doubles<N> gz,
                                            Doubles<N> fx, Doubles<N> fy, Doubles<N> fz) {
     return round_to_float(gx * fx + gy * fy + gz * fz);
+}
+
+// ---- The coordinate split by the floor instruction (SSE4.1) ----------------------
+// The cells and fractions of split_lanes and split_point, taken as
+// split_coordinate states them: the cell is floor(x) and the fraction
+// x - floor(x), rounded once; adding +0 to the floor turns a floor of -0
+// into +0, so that x = -0 keeps its fraction -0. No lane needs a range mask:
+// every float of magnitude 2^23 or more is an integer, so its fraction comes
+// out +0, and from 2^31 on the conversion's out-of-range value 0x80000000
+// has the low eight bits of the cell, 0, as every such float is a multiple
+// of 256.
+KEL_ALWAYS_INLINE void split_lanes_by_floor(__m128 x, __m128i& cell, __m128& frac) {
+    const __m128 fl = _mm_floor_ps(x);
+    cell = _mm_cvttps_epi32(fl);
+    frac = _mm_sub_ps(x, _mm_add_ps(fl, _mm_setzero_ps()));
+}
+
+KEL_ALWAYS_INLINE bool split_point_by_floor(Floats<4> p, LatticePoint& c) {
+    if (!all_finite(p.lo)) return false;
+    __m128i cell;
+    split_lanes_by_floor(p.lo, cell, c.frac.lo);
+    const std::uint64_t cxy = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cell));
+    c.cx = static_cast<std::uint32_t>(cxy);
+    c.cy = static_cast<std::uint32_t>(cxy >> 32);
+    c.cz = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(cell, cell)));
+    return true;
 }
 
 // Four lanes as two pairs side by side: lanes0 and lanes1 gather lane 0 or
