@@ -92,7 +92,7 @@ def glow(image, threshold=1.0, size=0.2, intensity=0.2, hue=30.0, saturation=0.4
     kernel); the result is the one-thread glow's, bit for bit, whatever the
     count.
 
-    method: "exact" (the default) is the design's glow. "fft" is a fast
+    method: "exact" (the default) is the exact glow. "fft" is a fast
     preview: the same composition with the accumulation done as one
     convolution by Fourier transforms, in about a second whatever the size;
     it is not bit-exact (within a relative 5e-4 of the exact glow's

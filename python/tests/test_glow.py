@@ -412,3 +412,23 @@ def test_fft_reports_progress_and_refuses_as_the_exact_glow():
 def test_method_is_checked():
     with pytest.raises(ValueError, match="method"):
         k.glow(scene(4, 4), method="fast")
+
+
+def test_exception_in_progress_stops_every_band_and_propagates():
+    img = np.full((600, 800, 4), 2.0, np.float32)  # every pixel a source
+    calls = []
+
+    def progress(p):
+        calls.append(p)
+        if len(calls) == 2:
+            raise ZeroDivisionError("stop the bands")
+
+    started = time.monotonic()
+    with pytest.raises(ZeroDivisionError, match="stop the bands"):
+        k.glow(img, size=1.0, progress=progress, threads=4)
+    assert len(calls) == 2
+    # The whole glow is about 1.7e11 additions, seconds on four threads; the
+    # bands stopped within a row each.
+    assert time.monotonic() - started < (6.0 if UNDER_ASAN else 2.0)
+    assert np.array_equal(bits(k.glow(img[:8, :8], threads=4)),
+                          bits(cpp_glow(img[:8, :8], SETTINGS[0])))

@@ -141,11 +141,12 @@ KEL_ALWAYS_INLINE F clamp_unit(F r) {
 
 KEL_ALWAYS_INLINE void store_cells(std::uint32_t* p, I a) { *p = a.v; }
 
-// The gradient pair at a byte offset: g = x0, x1, y0, y1, z0, z1 (corner
+// The gradient pair at a byte offset (the block's points' offsets are four
+// words apart, one per cell row): g = x0, x1, y0, y1, z0, z1 (corner
 // a = 0 and 1), as far as the dimension needs.
 template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
-    noise::GradientPair const& q = noise::gradient_pairs[*offset >> noise::kPairShift];
+    noise::GradientPair const& q = noise::gradient_pairs[offset[0] >> noise::kPairShift];
     g[0] = D{q.x[0]};
     g[1] = D{q.x[1]};
     if constexpr (Dimension >= 2) {
@@ -260,7 +261,7 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     double const* p0 = reinterpret_cast<double const*>(base + offset[0]);
-    double const* p1 = reinterpret_cast<double const*>(base + offset[1]);
+    double const* p1 = reinterpret_cast<double const*>(base + offset[4]);
     unrolled<Dimension>([&](int c) KEL_LAMBDA_INLINE {
         const __m128d a = _mm_load_pd(p0 + 2 * c), b = _mm_load_pd(p1 + 2 * c);
         g[2 * c] = D{_mm_unpacklo_pd(a, b)};
@@ -360,7 +361,7 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     double const* p0 = reinterpret_cast<double const*>(base + offset[0]);
-    double const* p1 = reinterpret_cast<double const*>(base + offset[1]);
+    double const* p1 = reinterpret_cast<double const*>(base + offset[4]);
     unrolled<Dimension>([&](int c) KEL_LAMBDA_INLINE {
         const v128_t a = wasm_v128_load(p0 + 2 * c), b = wasm_v128_load(p1 + 2 * c);
         g[2 * c] = D{wasm_i64x2_shuffle(a, b, 0, 2)};
@@ -463,8 +464,9 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     double const* p[4];
-    unrolled<4>(
-        [&](int q) KEL_LAMBDA_INLINE { p[q] = reinterpret_cast<double const*>(base + offset[q]); });
+    unrolled<4>([&](int q) KEL_LAMBDA_INLINE {
+        p[q] = reinterpret_cast<double const*>(base + offset[4 * q]);
+    });
     if constexpr (Dimension == 1) {
         const __m256d x02 =
             _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[0])), _mm_load_pd(p[2]), 1);
@@ -581,7 +583,7 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     __m512d l[8];
-    unrolled<8>([&](int q) KEL_LAMBDA_INLINE { l[q] = _mm512_load_pd(base + offset[q]); });
+    unrolled<8>([&](int q) KEL_LAMBDA_INLINE { l[q] = _mm512_load_pd(base + offset[4 * q]); });
     unrolled<2>([&](int a) KEL_LAMBDA_INLINE {
         __m512d v[4];
         unrolled<4>([&](int k) KEL_LAMBDA_INLINE {

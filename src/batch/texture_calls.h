@@ -60,8 +60,7 @@ struct Ramp {
     int count = 0;  // enabled keys
     float position[kRampKeys] = {};
     Text3DRGB colour[kRampKeys] = {};
-    float width[kRampKeys] = {};     // position[i] - position[i - 1]
-    double rise[kRampKeys][3] = {};  // colour[i] - colour[i - 1], per channel
+    float width[kRampKeys] = {};  // position[i] - position[i - 1]
 };
 
 inline Ramp make_ramp(kelrma::RampKey const* keys) {
@@ -75,9 +74,6 @@ inline Ramp make_ramp(kelrma::RampKey const* keys) {
         r.colour[j] = key.color;
         if (j == 0) continue;
         r.width[j] = r.position[j] - r.position[j - 1];
-        r.rise[j][0] = static_cast<double>(r.colour[j].r) - r.colour[j - 1].r;
-        r.rise[j][1] = static_cast<double>(r.colour[j].g) - r.colour[j - 1].g;
-        r.rise[j][2] = static_cast<double>(r.colour[j].b) - r.colour[j - 1].b;
     }
     return r;
 }
