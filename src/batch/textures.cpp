@@ -51,6 +51,26 @@ float const* axis(Block const& b, int direction) {
     return direction == 0 ? b.x : direction == 1 ? b.y : b.z;
 }
 
+// The veins read their coordinate along the axis their direction picks.
+bool reads_y(int direction) { return direction == 1; }
+bool reads_z(int direction) { return direction != 0 && direction != 1; }
+
+// Runs `work(block, out)` on each block of the points, gathered with the
+// coordinates the noise (and `alsoY`, `alsoZ`) read and the noise filled in.
+template <typename Work>
+void each_noise_block(Points const& points, Fractal const& f, bool turbulent, bool alsoY,
+                      bool alsoZ, Rgb* out, Work work) {
+    auto const& noiseCopy = kel::batch::noise_copy();
+    const bool useY = noise_uses_y(f.dimension) || alsoY;
+    const bool useZ = noise_uses_z(f.dimension) || alsoZ;
+    Block b;
+    for (std::size_t first = 0; first < points.count; first += kBlock) {
+        gather(points, first, useY, useZ, b);
+        noise(noiseCopy, f, turbulent, b);
+        work(b, out + first);
+    }
+}
+
 }  // namespace
 
 void chessboard(Chessboard const& b, Points const& points, Rgb* out) {
@@ -67,14 +87,8 @@ void marble(Marble const& m, Points const& points, Rgb* out) {
     const kel::batch::MarbleCall call{m.feature_size, kel::batch::make_fade(m.feature_size),
                                       kel::batch::make_ramp(m.keys)};
     auto const& copy = kel::batch::texture_copies().get();
-    auto const& noiseCopy = kel::batch::noise_copy();
-    const int d = m.fractal.dimension;
-    Block b;
-    for (std::size_t first = 0; first < points.count; first += kBlock) {
-        gather(points, first, noise_uses_y(d), noise_uses_z(d), b);
-        noise(noiseCopy, m.fractal, m.turbulence != 0, b);
-        copy.marble(call, b.n, b.count, out + first);
-    }
+    each_noise_block(points, m.fractal, m.turbulence != 0, false, false, out,
+                     [&](Block const& b, Rgb* o) { copy.marble(call, b.n, b.count, o); });
 }
 
 void rock(Rock const& r, Points const& points, Rgb* out) {
@@ -82,43 +96,27 @@ void rock(Rock const& r, Points const& points, Rgb* out) {
         r.feature_size, kel::batch::make_fade(r.feature_size), classic(r.first), classic(r.second),
         Text3DRGB{r.second.r - r.first.r, r.second.g - r.first.g, r.second.b - r.first.b}};
     auto const& copy = kel::batch::texture_copies().get();
-    auto const& noiseCopy = kel::batch::noise_copy();
-    const int d = r.fractal.dimension;
-    Block b;
-    for (std::size_t first = 0; first < points.count; first += kBlock) {
-        gather(points, first, noise_uses_y(d), noise_uses_z(d), b);
-        noise(noiseCopy, r.fractal, r.turbulence != 0, b);
-        copy.rock(call, b.n, b.count, out + first);
-    }
+    each_noise_block(points, r.fractal, r.turbulence != 0, false, false, out,
+                     [&](Block const& b, Rgb* o) { copy.rock(call, b.n, b.count, o); });
 }
 
 void veins(Veins const& v, Points const& points, Rgb* out) {
     const kel::batch::VeinCall call{v.feature_size, v.warp, kel::batch::make_fade(v.feature_size),
                                     kel::batch::make_ramp(v.keys)};
     auto const& copy = kel::batch::texture_copies().get();
-    auto const& noiseCopy = kel::batch::noise_copy();
-    const int d = v.fractal.dimension;
-    Block b;
-    for (std::size_t first = 0; first < points.count; first += kBlock) {
-        gather(points, first, noise_uses_y(d) || v.direction == 1,
-               noise_uses_z(d) || (v.direction != 0 && v.direction != 1), b);
-        noise(noiseCopy, v.fractal, kel::vein_turbulence(v.turbulence), b);
-        copy.veins(call, b.n, axis(b, v.direction), b.count, out + first);
-    }
+    each_noise_block(points, v.fractal, kel::vein_turbulence(v.turbulence), reads_y(v.direction),
+                     reads_z(v.direction), out, [&](Block const& b, Rgb* o) {
+                         copy.veins(call, b.n, axis(b, v.direction), b.count, o);
+                     });
 }
 
 void alternate_veins(AlternateVeins const& v, Points const& points, Rgb* out) {
     const kel::batch::AlternateCall call = kel::batch::make_alternate(v);
     auto const& copy = kel::batch::texture_copies().get();
-    auto const& noiseCopy = kel::batch::noise_copy();
-    const int d = v.fractal.dimension;
-    Block b;
-    for (std::size_t first = 0; first < points.count; first += kBlock) {
-        gather(points, first, noise_uses_y(d) || v.direction == 1,
-               noise_uses_z(d) || (v.direction != 0 && v.direction != 1), b);
-        noise(noiseCopy, v.fractal, kel::vein_turbulence(v.turbulence), b);
-        copy.alternate(call, b.n, axis(b, v.direction), b.count, out + first);
-    }
+    each_noise_block(points, v.fractal, kel::vein_turbulence(v.turbulence), reads_y(v.direction),
+                     reads_z(v.direction), out, [&](Block const& b, Rgb* o) {
+                         copy.alternate(call, b.n, axis(b, v.direction), b.count, o);
+                     });
 }
 
 }  // namespace kelrma
