@@ -216,6 +216,7 @@ interrupt-twice)
     end=$EPOCHREALTIME
     took_ms=$(((10#${end//[.,]/} - 10#${start//[.,]/}) / 1000))
     [ $status -eq 130 ] || fail "exit status $status after two SIGINTs, not 130"
+    echo "exit ${took_ms} ms after the second SIGINT"
     [ $took_ms -le 1000 ] || fail "took ${took_ms} ms to exit after the second SIGINT"
     grep -q 'interrupted' "$work/stderr" || fail "no word of the interruption: $(cat "$work/stderr")"
     [ ! -e "$work/out.exr" ] || fail "output written after SIGINT"
