@@ -141,11 +141,12 @@ KEL_ALWAYS_INLINE F clamp_unit(F r) {
 
 KEL_ALWAYS_INLINE void store_cells(std::uint32_t* p, I a) { *p = a.v; }
 
-// The gradient pair at a byte offset: g = x0, x1, y0, y1, z0, z1 (corner
+// The gradient pair at a byte offset (the block's points' offsets are four
+// words apart, one per cell row): g = x0, x1, y0, y1, z0, z1 (corner
 // a = 0 and 1), as far as the dimension needs.
 template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
-    noise::GradientPair const& q = noise::gradient_pairs[*offset >> noise::kPairShift];
+    noise::GradientPair const& q = noise::gradient_pairs[offset[0] >> noise::kPairShift];
     g[0] = D{q.x[0]};
     g[1] = D{q.x[1]};
     if constexpr (Dimension >= 2) {
@@ -156,6 +157,13 @@ KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
         g[4] = D{q.z[0]};
         g[5] = D{q.z[1]};
     }
+}
+
+// The value-noise row window at index[0]: w = the four hashed values.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    noise::ValueWindow const& v = noise::value_windows[index[0]];
+    for (int k = 0; k < 4; ++k) w[k] = D{v.w[k]};
 }
 
 }  // namespace lanes_scalar
@@ -260,12 +268,26 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     double const* p0 = reinterpret_cast<double const*>(base + offset[0]);
-    double const* p1 = reinterpret_cast<double const*>(base + offset[1]);
+    double const* p1 = reinterpret_cast<double const*>(base + offset[4]);
     unrolled<Dimension>([&](int c) KEL_LAMBDA_INLINE {
         const __m128d a = _mm_load_pd(p0 + 2 * c), b = _mm_load_pd(p1 + 2 * c);
         g[2 * c] = D{_mm_unpacklo_pd(a, b)};
         g[2 * c + 1] = D{_mm_unpackhi_pd(a, b)};
     });
+}
+
+// The value-noise row windows of the two points (index[0], index[Stride]):
+// two loads each, unpacked into the four knots.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    double const* a = noise::value_windows[index[0]].w;
+    double const* b = noise::value_windows[index[Stride]].w;
+    const __m128d a01 = _mm_load_pd(a), a23 = _mm_load_pd(a + 2);
+    const __m128d b01 = _mm_load_pd(b), b23 = _mm_load_pd(b + 2);
+    w[0] = D{_mm_unpacklo_pd(a01, b01)};
+    w[1] = D{_mm_unpackhi_pd(a01, b01)};
+    w[2] = D{_mm_unpacklo_pd(a23, b23)};
+    w[3] = D{_mm_unpackhi_pd(a23, b23)};
 }
 
 }  // namespace lanes_sse2
@@ -360,12 +382,25 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     double const* p0 = reinterpret_cast<double const*>(base + offset[0]);
-    double const* p1 = reinterpret_cast<double const*>(base + offset[1]);
+    double const* p1 = reinterpret_cast<double const*>(base + offset[4]);
     unrolled<Dimension>([&](int c) KEL_LAMBDA_INLINE {
         const v128_t a = wasm_v128_load(p0 + 2 * c), b = wasm_v128_load(p1 + 2 * c);
         g[2 * c] = D{wasm_i64x2_shuffle(a, b, 0, 2)};
         g[2 * c + 1] = D{wasm_i64x2_shuffle(a, b, 1, 3)};
     });
+}
+
+// As lanes_sse2::value_windows_at.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    double const* a = noise::value_windows[index[0]].w;
+    double const* b = noise::value_windows[index[Stride]].w;
+    const v128_t a01 = wasm_v128_load(a), a23 = wasm_v128_load(a + 2);
+    const v128_t b01 = wasm_v128_load(b), b23 = wasm_v128_load(b + 2);
+    w[0] = D{wasm_i64x2_shuffle(a01, b01, 0, 2)};
+    w[1] = D{wasm_i64x2_shuffle(a01, b01, 1, 3)};
+    w[2] = D{wasm_i64x2_shuffle(a23, b23, 0, 2)};
+    w[3] = D{wasm_i64x2_shuffle(a23, b23, 1, 3)};
 }
 
 }  // namespace lanes_simd128
@@ -463,8 +498,9 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     double const* p[4];
-    unrolled<4>(
-        [&](int q) KEL_LAMBDA_INLINE { p[q] = reinterpret_cast<double const*>(base + offset[q]); });
+    unrolled<4>([&](int q) KEL_LAMBDA_INLINE {
+        p[q] = reinterpret_cast<double const*>(base + offset[4 * q]);
+    });
     if constexpr (Dimension == 1) {
         const __m256d x02 =
             _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(p[0])), _mm_load_pd(p[2]), 1);
@@ -490,6 +526,22 @@ KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
         g[4] = D{_mm256_unpacklo_pd(z02, z13)};
         g[5] = D{_mm256_unpackhi_pd(z02, z13)};
     }
+}
+
+// The value-noise row windows of the four points (index[q * Stride]), one
+// load each, transposed 4 x 4.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    const __m256d r0 = _mm256_load_pd(noise::value_windows[index[0]].w);
+    const __m256d r1 = _mm256_load_pd(noise::value_windows[index[Stride]].w);
+    const __m256d r2 = _mm256_load_pd(noise::value_windows[index[2 * Stride]].w);
+    const __m256d r3 = _mm256_load_pd(noise::value_windows[index[3 * Stride]].w);
+    const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+    w[0] = D{_mm256_permute2f128_pd(lo01, lo23, 0x20)};
+    w[1] = D{_mm256_permute2f128_pd(hi01, hi23, 0x20)};
+    w[2] = D{_mm256_permute2f128_pd(lo01, lo23, 0x31)};
+    w[3] = D{_mm256_permute2f128_pd(hi01, hi23, 0x31)};
 }
 
 }  // namespace lanes_avx2
@@ -581,7 +633,7 @@ template <int Dimension>
 KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     char const* base = reinterpret_cast<char const*>(noise::gradient_pairs);
     __m512d l[8];
-    unrolled<8>([&](int q) KEL_LAMBDA_INLINE { l[q] = _mm512_load_pd(base + offset[q]); });
+    unrolled<8>([&](int q) KEL_LAMBDA_INLINE { l[q] = _mm512_load_pd(base + offset[4 * q]); });
     unrolled<2>([&](int a) KEL_LAMBDA_INLINE {
         __m512d v[4];
         unrolled<4>([&](int k) KEL_LAMBDA_INLINE {
@@ -598,6 +650,27 @@ KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
             g[4 + a] = D{_mm512_shuffle_f64x2(z01, z23, 0x88)};
         }
     });
+}
+
+// The value-noise row windows of the eight points (index[q * Stride]), one
+// load each: points k and k + 4 share a register, unpacking pairs them along
+// the knots, and two-source permutes put the points in order.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    __m512d r[4];
+    unrolled<4>([&](int k) KEL_LAMBDA_INLINE {
+        const __m256d lo = _mm256_load_pd(noise::value_windows[index[k * Stride]].w);
+        const __m256d hi = _mm256_load_pd(noise::value_windows[index[(k + 4) * Stride]].w);
+        r[k] = _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+    });
+    const __m512d lo01 = _mm512_unpacklo_pd(r[0], r[1]), hi01 = _mm512_unpackhi_pd(r[0], r[1]);
+    const __m512d lo23 = _mm512_unpacklo_pd(r[2], r[3]), hi23 = _mm512_unpackhi_pd(r[2], r[3]);
+    const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+    const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+    w[0] = D{_mm512_permutex2var_pd(lo01, even, lo23)};
+    w[1] = D{_mm512_permutex2var_pd(hi01, even, hi23)};
+    w[2] = D{_mm512_permutex2var_pd(lo01, odd, lo23)};
+    w[3] = D{_mm512_permutex2var_pd(hi01, odd, hi23)};
 }
 
 }  // namespace lanes_avx512
