@@ -110,7 +110,9 @@ const kelrma::Fractal kFractals[] = {{3, 3.0f, 2.0f, 0.5f}, {2, 2.5f, 1.9f, 0.7f
 const float kFeatures[] = {5.0f, 0.0f, -1.0f, 1.0f, 2.0f, 2.2f, kNaN, kInf};
 
 // Ramps: ordered, out of order, keys off, one key, none, equal positions,
-// a not-a-number position and colour, positions outside [0, 1].
+// a not-a-number position and colour, positions outside [0, 1], signed
+// zeros (colours the ramp passes through keep them; equal keys at 0 and -0
+// make a segment of width -0).
 struct RampCase {
     kelrma::RampKey keys[5];
 };
@@ -150,6 +152,11 @@ const RampCase kRamps[] = {
       {{-3e38f, 1, 0}, 1.3f},
       {{0, 0, 0}, -1.0f},
       {{1, 1, 1}, -1.0f}}},
+    {{{{-0.0f, 0.5f, -0.0f}, 0.0f},
+      {{0, -0.0f, 1}, -0.0f},
+      {{-0.0f, -0.0f, -0.0f}, 0.5f},
+      {{1, 0, -0.0f}, 0.5f},
+      {{-0.0f, 1, 0}, 1.0f}}},
 };
 
 TEST_P(BatchTextures, MarbleIsTheClassicMarble) {
@@ -181,7 +188,8 @@ TEST_P(BatchTextures, MarbleIsTheClassicMarble) {
 TEST_P(BatchTextures, RockIsTheClassicRock) {
     const kelrma::Rgb pairs[][2] = {{{0.6f, 0.55f, 0.5f}, {0.1f, 0.1f, 0.12f}},
                                     {{0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f}},
-                                    {{kNaN, 1e38f, -3e38f}, {0.0f, -1e38f, 3e38f}}};
+                                    {{kNaN, 1e38f, -3e38f}, {0.0f, -1e38f, 3e38f}},
+                                    {{-0.0f, 0.2f, -0.0f}, {-0.0f, 0.6f, 0.0f}}};
     for (kelrma::Fractal const& f : kFractals)
         for (float feature : kFeatures)
             for (auto const& pair : pairs)
@@ -248,7 +256,8 @@ TEST_P(BatchTextures, AlternateVeinsAreTheClassicAlternateVeins) {
     const float widths[][4] = {{0.5f, 0.5f, 0.5f, 0.5f},     {0.3f, -1.0f, -1.0f, 0.9f},
                                {-1.0f, -1.0f, -1.0f, -1.0f}, {-0.4f, 1.5f, 0.0f, 1.0f},
                                {kNaN, 0.5f, -1.0f, 0.2f},    {0.7f, -1.0f, 0.1f, -1.0f}};
-    const kelrma::Rgb colours[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {kNaN, 0.5f, 1e38f}};
+    // With a signed zero, which a vein colour shown as it is keeps.
+    const kelrma::Rgb colours[4] = {{1, -0.0f, 0}, {0, 1, 0}, {0, 0, 1}, {kNaN, 0.5f, 1e38f}};
     const kelrma::Fractal fractals[] = {kFractals[0], kFractals[4]};
     for (kelrma::Fractal const& f : fractals)
         for (VeinCase const& c : kVeins)

@@ -102,10 +102,18 @@ private:
 
 // Runs `array` under every array noise copy and, when `textures`, every
 // texture copy with it, and checks each result against want(i).
+void show(float f) { std::fprintf(stderr, " %a (0x%08x)", static_cast<double>(f), kelfuzz::bits(f)); }
+void show(kelrma::Rgb c) { show(c.r), show(c.g), show(c.b); }
+void show(Text3DRGB c) { show(c.r), show(c.g), show(c.b); }
+
+// Runs `array` under every array noise copy and, when `textures`, every
+// texture copy with it, and checks each result against want(i); every copy
+// that differs is named before the run stops.
 template <class T, class Array, class Want, class Same>
 void every_copy(std::size_t count, bool textures, Array array, Want want, Same same) {
     std::vector<decltype(want(std::size_t{0}))> expected(count);
     for (std::size_t i = 0; i < count; ++i) expected[i] = want(i);
+    bool allSame = true;
     for (char const* noiseName : kCopies) {
         if (!kel::batch::noise_copies.select(noiseName)) continue;
         for (char const* textureName : kCopies) {
@@ -114,17 +122,22 @@ void every_copy(std::size_t count, bool textures, Array array, Want want, Same s
             array(out.data());
             KEL_FUZZ_CHECK(out.guard_intact());
             for (std::size_t i = 0; i < count; ++i) {
-                if (!same(out.data()[i], expected[i])) {
-                    std::fprintf(stderr, "point %zu of %zu: noise copy %s, texture copy %s\n", i,
-                                 count, noiseName, textures ? textureName : "-");
-                    KEL_FUZZ_CHECK(same(out.data()[i], expected[i]));
-                }
+                if (same(out.data()[i], expected[i])) continue;
+                std::fprintf(stderr, "point %zu of %zu, noise copy %s, texture copy %s: got", i,
+                             count, noiseName, textures ? textureName : "-");
+                show(out.data()[i]);
+                std::fprintf(stderr, ", classic");
+                show(expected[i]);
+                std::fprintf(stderr, "\n");
+                allSame = false;
+                break;
             }
             if (!textures) break;
         }
     }
     kel::batch::noise_copies.select(nullptr);
     kel::batch::texture_copies().select(nullptr);
+    KEL_FUZZ_CHECK(allSame);
 }
 
 bool same_float(float a, float b) { return same_bits(a, b); }

@@ -222,10 +222,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 sourceInit[4 * (y * sourceRow + x) + c] =
                     image[4 * ((available.y0 + y) * static_cast<std::size_t>(w) + available.x0 +
                                x) + c];
+    // A row too short is refused; the buffer is laid out with a long enough
+    // one, to see that nothing was written.
+    const std::size_t layoutRow = regionValid ? std::max(destinationRow, cols(region)) : 0;
     const std::size_t destinationFloats =
         !regionValid || empty(region) || inPlace
             ? 0
-            : 4 * ((rows(region) - 1) * destinationRow + cols(region));
+            : 4 * ((rows(region) - 1) * layoutRow + cols(region));
 
     for (char const* copyName : kCopies) {
         if (!kel::glow_copies().select(copyName)) continue;
@@ -285,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Glow's pixels; everything else is as it was.
         const std::size_t rowDone = done;
         for (std::size_t i = 0; i < destinationFloats && !inPlace; ++i) {
-            const std::size_t y = i / 4 / destinationRow, x = i / 4 % destinationRow;
+            const std::size_t y = i / 4 / layoutRow, x = i / 4 % layoutRow;
             if (y < rowDone && x < cols(region)) {
                 const float expected =
                     want[4 * ((region.y0 + y) * static_cast<std::size_t>(w) + region.x0 + x) +
