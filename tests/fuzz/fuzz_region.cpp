@@ -166,19 +166,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     region.y1 = coordinate(in, region.y0, h);
     const Rect whole{0, 0, w, h};
     const bool regionValid = well_formed(region) && inside(region, whole);
-    // The source rectangle: the grown region (or the whole image), now and
-    // then one pixel short of it on a side.
-    Rect available = whole;
-    if (grownSource && regionValid) {
+    // What the call needs: the region grown by the reach, clipped.
+    Rect needed = whole;
+    if (regionValid) {
         auto clip = [](long long v, int hi) {
             return static_cast<int>(v < 0 ? 0 : v > hi ? hi : v);
         };
-        available = {clip(static_cast<long long>(region.x0) - reach, w),
-                     clip(static_cast<long long>(region.y0) - reach, h),
-                     clip(static_cast<long long>(region.x1) + reach, w),
-                     clip(static_cast<long long>(region.y1) + reach, h)};
+        needed = {clip(static_cast<long long>(region.x0) - reach, w),
+                  clip(static_cast<long long>(region.y0) - reach, h),
+                  clip(static_cast<long long>(region.x1) + reach, w),
+                  clip(static_cast<long long>(region.y1) + reach, h)};
     }
-    const Rect needed = available;
+    // The source rectangle: that (or the whole image), now and then one
+    // pixel short on a side.
+    Rect available = grownSource ? needed : whole;
     const std::uint8_t shrink = in.byte();
     if (shrink >= 248 && !inPlace) {
         switch (shrink & 3) {
@@ -187,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 2: --available.x1; break;
             default: --available.y1; break;
         }
-        if (!well_formed(available)) available = needed;
+        if (!well_formed(available)) available = grownSource ? needed : whole;
     }
     const bool availableValid = well_formed(available) && inside(available, whole) &&
                                 inside(needed, available);
