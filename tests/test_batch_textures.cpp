@@ -212,14 +212,15 @@ TEST_P(BatchTextures, RockIsTheClassicRock) {
 }
 
 // Vein calls: warps that leave the phase alone, shift it, turn it negative,
-// push it beyond 2^30 periods or make it not a number; every direction and
+// push it beyond 2^30 periods or make it not a number, -0; every direction and
 // the switch values that select each sum.
 struct VeinCase {
     int direction, turbulence;
     float warp;
 };
-const VeinCase kVeins[] = {{0, 1, 0.0f},  {1, 2, 1.0f},  {2, 257, 0.8f}, {3, 1, -3.0f},
-                           {-1, 0, 5e9f}, {0, 1, 3e38f}, {1, 1, kNaN},   {2, 1, 1e-30f}};
+const VeinCase kVeins[] = {{0, 1, 0.0f},  {1, 2, 1.0f},   {2, 257, 0.8f},
+                           {3, 1, -3.0f}, {-1, 0, 5e9f},  {0, 1, 3e38f},
+                           {1, 1, kNaN},  {2, 1, 1e-30f}, {1, 1, -0.0f}};
 
 TEST_P(BatchTextures, VeinsAreTheClassicVeins) {
     const kelrma::Fractal fractals[] = {kFractals[0], kFractals[3], kFractals[4]};
