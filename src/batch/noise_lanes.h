@@ -159,6 +159,13 @@ KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     }
 }
 
+// The value-noise row window at index[0]: w = the four hashed values.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    noise::ValueWindow const& v = noise::value_windows[index[0]];
+    for (int k = 0; k < 4; ++k) w[k] = D{v.w[k]};
+}
+
 }  // namespace lanes_scalar
 
 // ---------------------------------------------------------------------------
@@ -269,6 +276,20 @@ KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     });
 }
 
+// The value-noise row windows of the two points (index[0], index[Stride]):
+// two loads each, unpacked into the four knots.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    double const* a = noise::value_windows[index[0]].w;
+    double const* b = noise::value_windows[index[Stride]].w;
+    const __m128d a01 = _mm_load_pd(a), a23 = _mm_load_pd(a + 2);
+    const __m128d b01 = _mm_load_pd(b), b23 = _mm_load_pd(b + 2);
+    w[0] = D{_mm_unpacklo_pd(a01, b01)};
+    w[1] = D{_mm_unpackhi_pd(a01, b01)};
+    w[2] = D{_mm_unpacklo_pd(a23, b23)};
+    w[3] = D{_mm_unpackhi_pd(a23, b23)};
+}
+
 }  // namespace lanes_sse2
 #endif
 
@@ -367,6 +388,19 @@ KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
         g[2 * c] = D{wasm_i64x2_shuffle(a, b, 0, 2)};
         g[2 * c + 1] = D{wasm_i64x2_shuffle(a, b, 1, 3)};
     });
+}
+
+// As lanes_sse2::value_windows_at.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    double const* a = noise::value_windows[index[0]].w;
+    double const* b = noise::value_windows[index[Stride]].w;
+    const v128_t a01 = wasm_v128_load(a), a23 = wasm_v128_load(a + 2);
+    const v128_t b01 = wasm_v128_load(b), b23 = wasm_v128_load(b + 2);
+    w[0] = D{wasm_i64x2_shuffle(a01, b01, 0, 2)};
+    w[1] = D{wasm_i64x2_shuffle(a01, b01, 1, 3)};
+    w[2] = D{wasm_i64x2_shuffle(a23, b23, 0, 2)};
+    w[3] = D{wasm_i64x2_shuffle(a23, b23, 1, 3)};
 }
 
 }  // namespace lanes_simd128
@@ -494,6 +528,22 @@ KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
     }
 }
 
+// The value-noise row windows of the four points (index[q * Stride]), one
+// load each, transposed 4 x 4.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    const __m256d r0 = _mm256_load_pd(noise::value_windows[index[0]].w);
+    const __m256d r1 = _mm256_load_pd(noise::value_windows[index[Stride]].w);
+    const __m256d r2 = _mm256_load_pd(noise::value_windows[index[2 * Stride]].w);
+    const __m256d r3 = _mm256_load_pd(noise::value_windows[index[3 * Stride]].w);
+    const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+    w[0] = D{_mm256_permute2f128_pd(lo01, lo23, 0x20)};
+    w[1] = D{_mm256_permute2f128_pd(hi01, hi23, 0x20)};
+    w[2] = D{_mm256_permute2f128_pd(lo01, lo23, 0x31)};
+    w[3] = D{_mm256_permute2f128_pd(hi01, hi23, 0x31)};
+}
+
 }  // namespace lanes_avx2
 }  // namespace batch
 }  // namespace kel
@@ -600,6 +650,27 @@ KEL_ALWAYS_INLINE void row_gradients(std::uint32_t const* offset, D (&g)[6]) {
             g[4 + a] = D{_mm512_shuffle_f64x2(z01, z23, 0x88)};
         }
     });
+}
+
+// The value-noise row windows of the eight points (index[q * Stride]), one
+// load each: points k and k + 4 share a register, unpacking pairs them along
+// the knots, and two-source permutes put the points in order.
+template <int Stride>
+KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
+    __m512d r[4];
+    unrolled<4>([&](int k) KEL_LAMBDA_INLINE {
+        const __m256d lo = _mm256_load_pd(noise::value_windows[index[k * Stride]].w);
+        const __m256d hi = _mm256_load_pd(noise::value_windows[index[(k + 4) * Stride]].w);
+        r[k] = _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+    });
+    const __m512d lo01 = _mm512_unpacklo_pd(r[0], r[1]), hi01 = _mm512_unpackhi_pd(r[0], r[1]);
+    const __m512d lo23 = _mm512_unpacklo_pd(r[2], r[3]), hi23 = _mm512_unpackhi_pd(r[2], r[3]);
+    const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+    const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+    w[0] = D{_mm512_permutex2var_pd(lo01, even, lo23)};
+    w[1] = D{_mm512_permutex2var_pd(hi01, even, hi23)};
+    w[2] = D{_mm512_permutex2var_pd(lo01, odd, lo23)};
+    w[3] = D{_mm512_permutex2var_pd(hi01, odd, hi23)};
 }
 
 }  // namespace lanes_avx512

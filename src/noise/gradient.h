@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "kit/shaping.h"
+#include "noise/lanes.h"
 #include "noise/lattice.h"
-#include "noise/sse2.h"
 
 namespace kel {
 namespace noise {
@@ -105,58 +105,43 @@ KEL_ALWAYS_INLINE float gnoise3_scalar(float x, float y, float z) {
 
 #if defined(__SSE2__)
 
-// Smoothstep2 on two fractions in double, each rounded to float.
-KEL_ALWAYS_INLINE __m128d smoothstep2_pd(__m128d d) {
-    const __m128d cubic =
-        _mm_mul_pd(_mm_mul_pd(d, d), _mm_sub_pd(_mm_load_pd(kSse.three), _mm_add_pd(d, d)));
-    return round_to_float(cubic);
-}
+// The SSE2 forms hold the corners a = 0 and a = 1 of a cell row in the two
+// lanes of a pair, so that each corner term and each x blend is one
+// operation for two corners. lanes0 and lanes1 gather the a = 0 and a = 1
+// lanes of two rows.
 
-// Lerp on two lanes: x0 + (x1 - x0) * t, rounded to float.
-KEL_ALWAYS_INLINE __m128d lerp_pd(__m128d t, __m128d x0, __m128d x1) {
-    return round_to_float(_mm_add_pd(x0, _mm_mul_pd(_mm_sub_pd(x1, x0), t)));
-}
-
-// Lerp between the two lanes of v: lane 0 + (lane 1 - lane 0) * t, to float.
-KEL_ALWAYS_INLINE float lerp_lanes(double t, __m128d v) {
-    const double x0 = _mm_cvtsd_f64(v);
-    const double x1 = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
-    return static_cast<float>(x0 + (x1 - x0) * t);
+KEL_ALWAYS_INLINE const GradientPair& gradient_pair(std::uint32_t index) {
+    return gradient_pairs[index & 0xFFu];
 }
 
 KEL_ALWAYS_INLINE float gnoise1_sse2(float x) {
-    __m128i cell;
-    __m128 frac;
-    if (!split_sse2(_mm_set_ss(x), cell, frac)) return 0.0f;
-    const __m128d f = _mm_cvtps_pd(frac);                                     // [fx, 0]
-    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));  // [fx - 1, .]
-    const __m128d fx = _mm_unpacklo_pd(f, g);                                 // [fx, fx - 1]
-    const double sx = _mm_cvtsd_f64(smoothstep2_pd(f));
-    const GradientPair& q = gradient_pairs[lane_cell(cell, 0) & 0xFFu];
-    return lerp_lanes(sx, round_to_float(_mm_mul_pd(_mm_load_pd(q.x), fx)));  // [c0, c1]
+    using namespace lanes;
+    LatticePoint c;
+    if (!split_point(point(x, 0.0f, 0.0f), c)) return 0.0f;
+    const Doubles<2> f = widen01(c.frac), g = widen01(c.frac - 1.0f);  // [fx, 0], [gx, .]
+    const Doubles<2> dx = lanes0(f, g);                                // [fx, gx]
+    const Doubles<2> sx = smoothstep2(f);
+    const Doubles<2> c01 = gradient_dot1(load(gradient_pair(c.cx).x), dx);  // [c0, c1]
+    return lerp_lanes(lane0(sx), c01);
 }
 
 KEL_ALWAYS_INLINE float gnoise2_sse2(float x, float y) {
-    __m128i cell;
-    __m128 frac;
-    if (!split_sse2(_mm_set_ps(0.0f, 0.0f, y, x), cell, frac)) return 0.0f;
-    const __m128d f = _mm_cvtps_pd(frac);                                     // [fx, fy]
-    const __m128d g = _mm_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));  // [gx, gy]
-    const __m128d s = smoothstep2_pd(f);                                      // [sx, sy]
-    const __m128d dx = _mm_unpacklo_pd(f, g);                                 // [fx, gx]
-    const __m128d fy = _mm_unpackhi_pd(f, f), gy = _mm_unpackhi_pd(g, g);
-    const std::uint32_t ix = lane_cell(cell, 0), iy = lane_cell(cell, 1);
-    const GradientPair& q0 = gradient_pairs[(ix + kPermutation[iy & 0xFFu]) & 0xFFu];
-    const GradientPair& q1 = gradient_pairs[(ix + kPermutation[(iy + 1u) & 0xFFu]) & 0xFFu];
-    // d_b = [c0b, c1b]: the corners a = 0, 1 of row b.
-    const __m128d d0 = round_to_float(
-        _mm_add_pd(_mm_mul_pd(_mm_load_pd(q0.x), dx), _mm_mul_pd(_mm_load_pd(q0.y), fy)));
-    const __m128d d1 = round_to_float(
-        _mm_add_pd(_mm_mul_pd(_mm_load_pd(q1.x), dx), _mm_mul_pd(_mm_load_pd(q1.y), gy)));
+    using namespace lanes;
+    LatticePoint c;
+    if (!split_point(point(x, y, 0.0f), c)) return 0.0f;
+    const Doubles<2> f = widen01(c.frac), g = widen01(c.frac - 1.0f);  // [fx, fy], [gx, gy]
+    const Doubles<2> dx = lanes0(f, g);                                // [fx, gx]
+    const Doubles<2> fy = splat1(f), gy = splat1(g);
+    const Doubles<2> s = smoothstep2(f);  // [sx, sy]
+    const std::uint32_t h0 = c.cx + kPermutation[c.cy & 0xFFu];
+    const std::uint32_t h1 = c.cx + kPermutation[(c.cy + 1u) & 0xFFu];
+    const GradientPair& g0 = gradient_pair(h0);
+    const GradientPair& g1 = gradient_pair(h1);
+    const Doubles<2> c0 = gradient_dot2(load(g0.x), load(g0.y), dx, fy);  // [c00, c10]
+    const Doubles<2> c1 = gradient_dot2(load(g1.x), load(g1.y), dx, gy);  // [c01, c11]
     // Along x for both rows at once: [x0, x1].
-    const __m128d rows =
-        lerp_pd(_mm_unpacklo_pd(s, s), _mm_unpacklo_pd(d0, d1), _mm_unpackhi_pd(d0, d1));
-    return lerp_lanes(_mm_cvtsd_f64(_mm_unpackhi_pd(s, s)), rows);
+    const Doubles<2> rows = lerp(splat0(s), lanes0(c0, c1), lanes1(c0, c1));
+    return lerp_lanes(lane1(s), rows);
 }
 
 // Three dimensions in three stages, so that two points can be interleaved
@@ -166,87 +151,92 @@ KEL_ALWAYS_INLINE float gnoise2_sse2(float x, float y) {
 // What the corners of a cell need: the offsets, the blend weights and the
 // gradient pairs of the four rows (b, c) along x.
 struct Cell3 {
-    __m128d dx;        // [fx, fx - 1]
-    __m128d dy0, dy1;  // fy and fy - 1 in both lanes
-    __m128d dz0, dz1;  // fz and fz - 1 in both lanes
-    __m128d sxy;       // [sx, sy]; sz is formed where it is used
-    const GradientPair *q00, *q10, *q01, *q11;
+    lanes::Doubles<2> dx;      // [fx, gx]
+    lanes::Doubles<2> fy, gy;  // in both lanes
+    lanes::Doubles<2> fz, gz;  // in both lanes
+    lanes::Doubles<2> sxy;     // [sx, sy]; sz is formed where it is used
+    const GradientPair *g00, *g10, *g01, *g11;
 };
 
-KEL_ALWAYS_INLINE Cell3 cell3_sse2(__m128i cell, __m128 frac) {
-    Cell3 c;
-    const __m128 far = _mm_sub_ps(frac, _mm_load_ps(kSse.one));
-    const __m128d fxy = _mm_cvtps_pd(frac);                      // [fx, fy]
-    const __m128d gxy = _mm_cvtps_pd(far);                       // [gx, gy]
-    const __m128d fz = _mm_cvtps_pd(_mm_movehl_ps(frac, frac));  // [fz, .]
-    const __m128d gz = _mm_cvtps_pd(_mm_movehl_ps(far, far));    // [gz, .]
-    c.sxy = smoothstep2_pd(fxy);
-    c.dx = _mm_unpacklo_pd(fxy, gxy);
-    c.dy0 = _mm_unpackhi_pd(fxy, fxy);
-    c.dy1 = _mm_unpackhi_pd(gxy, gxy);
-    c.dz0 = _mm_unpacklo_pd(fz, fz);
-    c.dz1 = _mm_unpacklo_pd(gz, gz);
-    const std::uint32_t ix = lane_cell(cell, 0), iy = lane_cell(cell, 1), iz = lane_cell(cell, 2);
-    const std::uint32_t y0 = kPermutation[iy & 0xFFu], y1 = kPermutation[(iy + 1u) & 0xFFu];
-    const std::uint32_t z0 = kPermutation[iz & 0xFFu], z1 = kPermutation[(iz + 1u) & 0xFFu];
-    c.q00 = &gradient_pairs[(ix + y0 + z0) & 0xFFu];
-    c.q10 = &gradient_pairs[(ix + y1 + z0) & 0xFFu];
-    c.q01 = &gradient_pairs[(ix + y0 + z1) & 0xFFu];
-    c.q11 = &gradient_pairs[(ix + y1 + z1) & 0xFFu];
-    return c;
+KEL_ALWAYS_INLINE Cell3 cell3_sse2(const lanes::LatticePoint& c) {
+    using namespace lanes;
+    Cell3 k;
+    // Offsets from the near corners (f) and the far ones (g), and the blend
+    // weights of x and y.
+    const Floats<4> far = c.frac - 1.0f;
+    const Doubles<2> fxy = widen01(c.frac), gxy = widen01(far);
+    const Doubles<2> fz = widen23(c.frac), gz = widen23(far);
+    k.dx = lanes0(fxy, gxy);
+    k.fy = splat1(fxy);
+    k.gy = splat1(gxy);
+    k.fz = splat0(fz);
+    k.gz = splat0(gz);
+    k.sxy = smoothstep2(fxy);
+    // Hash: the row (b, c) of the cell starts at h_bc.
+    const std::uint32_t y0 = kPermutation[c.cy & 0xFFu];
+    const std::uint32_t y1 = kPermutation[(c.cy + 1u) & 0xFFu];
+    const std::uint32_t z0 = kPermutation[c.cz & 0xFFu];
+    const std::uint32_t z1 = kPermutation[(c.cz + 1u) & 0xFFu];
+    k.g00 = &gradient_pair(c.cx + y0 + z0);
+    k.g10 = &gradient_pair(c.cx + y1 + z0);
+    k.g01 = &gradient_pair(c.cx + y0 + z1);
+    k.g11 = &gradient_pair(c.cx + y1 + z1);
+    return k;
 }
 
-// d_bc = [c0bc, c1bc]: the corner terms a = 0, 1 of the row (b, c).
+// Terms of the corners a = 0, 1 of each row (b, c): c_bc = [c0bc, c1bc].
 struct Corners3 {
-    __m128d d00, d10, d01, d11;
+    lanes::Doubles<2> c00, c10, c01, c11;
 };
 
-KEL_ALWAYS_INLINE __m128d row3_sse2(const GradientPair& q, __m128d dx, __m128d dy, __m128d dz) {
-    return round_to_float(
-        _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(q.x), dx), _mm_mul_pd(_mm_load_pd(q.y), dy)),
-                   _mm_mul_pd(_mm_load_pd(q.z), dz)));
+KEL_ALWAYS_INLINE lanes::Doubles<2> row_terms3(const GradientPair& g, lanes::Doubles<2> dx,
+                                               lanes::Doubles<2> dy, lanes::Doubles<2> dz) {
+    using namespace lanes;
+    return gradient_dot3(load(g.x), load(g.y), load(g.z), dx, dy, dz);
 }
 
-KEL_ALWAYS_INLINE Corners3 corners3_sse2(const Cell3& c) {
-    return Corners3{row3_sse2(*c.q00, c.dx, c.dy0, c.dz0), row3_sse2(*c.q10, c.dx, c.dy1, c.dz0),
-                    row3_sse2(*c.q01, c.dx, c.dy0, c.dz1), row3_sse2(*c.q11, c.dx, c.dy1, c.dz1)};
+KEL_ALWAYS_INLINE Corners3 corners3_sse2(const Cell3& k) {
+    return Corners3{row_terms3(*k.g00, k.dx, k.fy, k.fz), row_terms3(*k.g10, k.dx, k.gy, k.fz),
+                    row_terms3(*k.g01, k.dx, k.fy, k.gz), row_terms3(*k.g11, k.dx, k.gy, k.gz)};
 }
 
-// Along x: [x(b=0), x(b=1)] for each c, then along y: [y(c=0), y(c=1)].
-KEL_ALWAYS_INLINE __m128d blend3_xy_sse2(const Cell3& c, const Corners3& k) {
-    const __m128d sx = _mm_unpacklo_pd(c.sxy, c.sxy), sy = _mm_unpackhi_pd(c.sxy, c.sxy);
-    const __m128d xc0 = lerp_pd(sx, _mm_unpacklo_pd(k.d00, k.d10), _mm_unpackhi_pd(k.d00, k.d10));
-    const __m128d xc1 = lerp_pd(sx, _mm_unpacklo_pd(k.d01, k.d11), _mm_unpackhi_pd(k.d01, k.d11));
-    return lerp_pd(sy, _mm_unpacklo_pd(xc0, xc1), _mm_unpackhi_pd(xc0, xc1));
+// Along x, the rows b = 0, 1 side by side for each c, then along y, the
+// planes c = 0, 1 side by side: [y(c = 0), y(c = 1)].
+KEL_ALWAYS_INLINE lanes::Doubles<2> blend3_xy_sse2(const Cell3& k, const Corners3& t) {
+    using namespace lanes;
+    const Doubles<2> sx = splat0(k.sxy), sy = splat1(k.sxy);
+    const Doubles<2> x0 = lerp(sx, lanes0(t.c00, t.c10), lanes1(t.c00, t.c10));
+    const Doubles<2> x1 = lerp(sx, lanes0(t.c01, t.c11), lanes1(t.c01, t.c11));
+    return lerp(sy, lanes0(x0, x1), lanes1(x0, x1));
 }
 
 KEL_ALWAYS_INLINE float gnoise3_sse2(float x, float y, float z) {
-    __m128i cell;
-    __m128 frac;
-    if (!split_sse2(_mm_set_ps(0.0f, z, y, x), cell, frac)) return 0.0f;
-    const Cell3 c = cell3_sse2(cell, frac);
-    const double sz = _mm_cvtsd_f64(smoothstep2_pd(c.dz0));
-    return lerp_lanes(sz, blend3_xy_sse2(c, corners3_sse2(c)));
+    using namespace lanes;
+    LatticePoint c;
+    if (!split_point(point(x, y, z), c)) return 0.0f;
+    const Cell3 k = cell3_sse2(c);
+    const Doubles<2> sz = smoothstep2(k.fz);
+    return lerp_lanes(lane0(sz), blend3_xy_sse2(k, corners3_sse2(k)));
 }
 
 // Gradient noise at two points, the same bits as two gnoise3_sse2 calls,
 // as [n0, n1] (each rounded to float, held in double). The two share the
 // vector steps that are cheaper done once: the z weights and the z blend.
-KEL_ALWAYS_INLINE __m128d gnoise3_sse2_two(float x0, float y0, float z0, float x1, float y1,
-                                           float z1) {
-    __m128i cell0, cell1;
-    __m128 frac0, frac1;
-    const bool ok0 = split_sse2(_mm_set_ps(0.0f, z0, y0, x0), cell0, frac0);
-    const bool ok1 = split_sse2(_mm_set_ps(0.0f, z1, y1, x1), cell1, frac1);
-    if (!ok0 || !ok1) return _mm_set_pd(gnoise3_sse2(x1, y1, z1), gnoise3_sse2(x0, y0, z0));
-    const Cell3 c0 = cell3_sse2(cell0, frac0);
-    const Cell3 c1 = cell3_sse2(cell1, frac1);
-    const Corners3 k0 = corners3_sse2(c0);
-    const Corners3 k1 = corners3_sse2(c1);
-    const __m128d sz = smoothstep2_pd(_mm_unpacklo_pd(c0.dz0, c1.dz0));  // [sz0, sz1]
-    const __m128d yz0 = blend3_xy_sse2(c0, k0);
-    const __m128d yz1 = blend3_xy_sse2(c1, k1);
-    return lerp_pd(sz, _mm_unpacklo_pd(yz0, yz1), _mm_unpackhi_pd(yz0, yz1));
+KEL_ALWAYS_INLINE lanes::Doubles<2> gnoise3_sse2_two(float x0, float y0, float z0, float x1,
+                                                     float y1, float z1) {
+    using namespace lanes;
+    LatticePoint p0, p1;
+    const bool ok0 = split_point(point(x0, y0, z0), p0);
+    const bool ok1 = split_point(point(x1, y1, z1), p1);
+    if (!ok0 || !ok1) return {_mm_set_pd(gnoise3_sse2(x1, y1, z1), gnoise3_sse2(x0, y0, z0))};
+    const Cell3 k0 = cell3_sse2(p0);
+    const Cell3 k1 = cell3_sse2(p1);
+    const Corners3 t0 = corners3_sse2(k0);
+    const Corners3 t1 = corners3_sse2(k1);
+    const Doubles<2> sz = smoothstep2(lanes0(k0.fz, k1.fz));  // [sz0, sz1]
+    const Doubles<2> yz0 = blend3_xy_sse2(k0, t0);
+    const Doubles<2> yz1 = blend3_xy_sse2(k1, t1);
+    return lerp(sz, lanes0(yz0, yz1), lanes1(yz0, yz1));
 }
 
 #endif

@@ -18,123 +18,66 @@
 
 #include "base/portable.h"
 #include "noise/gradient.h"
+#include "noise/lanes.h"
 #include "noise/lattice.h"
-#include "noise/sse2.h"
 
 namespace kel {
 namespace noise {
 namespace avx2 {
 
-KEL_ALWAYS_INLINE __m256d round_to_float(__m256d v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+using namespace lanes;
 
-// x0 + (x1 - x0) * t per lane, rounded to float.
-KEL_ALWAYS_INLINE __m256d lerp(__m256d t, __m256d x0, __m256d x1) {
-    return round_to_float(_mm256_add_pd(x0, _mm256_mul_pd(_mm256_sub_pd(x1, x0), t)));
-}
-
-// The gradient pair at a byte offset into gradient_pairs.
+// The byte offset into gradient_pairs of a row's gradient pair.
 KEL_ALWAYS_INLINE const GradientPair& pair_at(std::uint32_t offset) {
     return *reinterpret_cast<const GradientPair*>(reinterpret_cast<const char*>(gradient_pairs) +
                                                   offset);
 }
 
-KEL_ALWAYS_INLINE __m256d pair_load(const double* lo, const double* hi) {
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(lo)), _mm_load_pd(hi), 1);
+// One component of the rows lo and hi: [a = 0, a = 1 of lo | the same of hi].
+KEL_ALWAYS_INLINE Doubles<4> rows(const double* lo, const double* hi) {
+    return join(load(lo), load(hi));
 }
 
-// The corner terms of the rows lo and hi (in the lower and upper half) at the
-// offsets dx = [fx, fx - 1, fx, fx - 1], dy, dz: gx * dx + gy * dy + gz * dz.
-KEL_ALWAYS_INLINE __m256d corners(const GradientPair& lo, const GradientPair& hi, __m256d dx,
-                                  __m256d dy, __m256d dz) {
-    const __m256d xy = _mm256_add_pd(_mm256_mul_pd(pair_load(lo.x, hi.x), dx),
-                                     _mm256_mul_pd(pair_load(lo.y, hi.y), dy));
-    return round_to_float(_mm256_add_pd(xy, _mm256_mul_pd(pair_load(lo.z, hi.z), dz)));
-}
-
-// One point up to its x blends.
-struct Octave {
-    __m256d s;  // [sx, sy, sz, .]
-    __m256d x;  // [x(b0, c0), x(b0, c1), x(b1, c0), x(b1, c1)]
-};
-
-// From a split point (split_sse2 of [x, y, z, 0]).
-KEL_ALWAYS_INLINE Octave octave(__m128i cell, __m128 frac) {
-    const __m256d f = _mm256_cvtps_pd(frac);                                     // [fx, fy, fz, 0]
-    const __m256d g = _mm256_cvtps_pd(_mm_sub_ps(frac, _mm_load_ps(kSse.one)));  // [gx, gy, gz, .]
-    Octave o;
-    o.s = round_to_float(
-        _mm256_mul_pd(_mm256_mul_pd(f, f),
-                      _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(f, _mm256_set1_pd(2.0)))));
-    const __m128d fxy = _mm256_castpd256_pd128(f), gxy = _mm256_castpd256_pd128(g);
-    const __m128d dx2 = _mm_unpacklo_pd(fxy, gxy);
-    const __m256d dx = _mm256_insertf128_pd(_mm256_castpd128_pd256(dx2), dx2, 1);
-    const __m256d dy = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_unpackhi_pd(fxy, fxy)),
-                                            _mm_unpackhi_pd(gxy, gxy), 1);
-    const __m256d dz0 = _mm256_permute4x64_pd(f, 0xAA);
-    const __m256d dz1 = _mm256_permute4x64_pd(g, 0xAA);
-    const std::uint64_t ixy = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cell));
-    const std::uint32_t ix = static_cast<std::uint32_t>(ixy);
-    const std::uint32_t iy = static_cast<std::uint32_t>(ixy >> 32);
-    const std::uint32_t iz =
-        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(cell, cell)));
-    const std::int32_t* y = &permutation_offsets[iy & 0xFFu];
-    const std::int32_t* z = &permutation_offsets[iz & 0xFFu];
-    const std::uint32_t x = ix << kPairShift;
-    const std::uint32_t y0 = static_cast<std::uint32_t>(y[0]),
-                        y1 = static_cast<std::uint32_t>(y[1]);
-    const std::uint32_t z0 = static_cast<std::uint32_t>(z[0]),
-                        z1 = static_cast<std::uint32_t>(z[1]);
-    const GradientPair& q00 = pair_at((x + y0 + z0) & kPairOffsetMask);
-    const GradientPair& q10 = pair_at((x + y1 + z0) & kPairOffsetMask);
-    const GradientPair& q01 = pair_at((x + y0 + z1) & kPairOffsetMask);
-    const GradientPair& q11 = pair_at((x + y1 + z1) & kPairOffsetMask);
-    const __m256d k0 = corners(q00, q10, dx, dy, dz0);  // [c000, c100, c010, c110]
-    const __m256d k1 = corners(q01, q11, dx, dy, dz1);  // [c001, c101, c011, c111]
-    const __m256d sx = _mm256_broadcastsd_pd(_mm256_castpd256_pd128(o.s));
-    o.x = lerp(sx, _mm256_unpacklo_pd(k0, k1), _mm256_unpackhi_pd(k0, k1));
-    return o;
-}
-
-// Gradient noise of one octave, as gnoise3_scalar.
-KEL_ALWAYS_INLINE float finish(const Octave& o) {
-    const __m128d s = _mm256_castpd256_pd128(o.s);
-    const __m128d y = lerp_pd(_mm_unpackhi_pd(s, s), _mm256_castpd256_pd128(o.x),
-                              _mm256_extractf128_pd(o.x, 1));  // [y(c0), y(c1)]
-    return lerp_lanes(_mm_cvtsd_f64(_mm256_extractf128_pd(o.s, 1)), y);
-}
-
-// split_sse2 with the floor instruction, for finite lanes: the cell is
-// floor(x) and the fraction x - floor(x), rounded once; adding +0 to the
-// floor turns a floor of -0 into +0, so that x = -0 keeps its fraction -0.
-// No lane needs the range mask of split_sse2: every float of magnitude 2^23
-// or more is an integer, so its fraction comes out +0, and from 2^31 on the
-// conversion's out-of-range value 0x80000000 has the low eight bits of the
-// cell, 0, as every such float is a multiple of 256.
-KEL_ALWAYS_INLINE void split_lanes(__m128 v, __m128i& cell, __m128& frac) {
-    const __m128 fl = _mm_floor_ps(v);
-    cell = _mm_cvttps_epi32(fl);
-    frac = _mm_sub_ps(v, _mm_add_ps(fl, _mm_setzero_ps()));
-}
-
-// The same for the point [x, y, z, 0]; false when a coordinate is infinite
-// or not a number.
-KEL_ALWAYS_INLINE bool split(__m128 p, __m128i& cell, __m128& frac) {
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), p);
-    if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX))) != 0xF) {
-        cell = _mm_setzero_si128();
-        frac = _mm_setzero_ps();
-        return false;
-    }
-    split_lanes(p, cell, frac);
-    return true;
-}
-
-// Gradient noise at the point [x, y, z, 0].
-KEL_ALWAYS_INLINE float gnoise3(__m128 p) {
-    __m128i cell;
-    __m128 frac;
-    if (!split(p, cell, frac)) return 0.0f;
-    return finish(octave(cell, frac));
+// Gradient noise at the point [x, y, z, 0], as gnoise3_scalar. The eight
+// corner terms are held in two registers, the corners a = 0, 1 of the rows
+// b = 0, 1, one register for each c, and the x blends in one.
+KEL_ALWAYS_INLINE float gnoise3(Floats<4> p) {
+    // Split.
+    LatticePoint c;
+    if (!split_point_by_floor(p, c)) return 0.0f;
+    // Offsets from the near corners (f) and the far ones (g), and the blend
+    // weights: [fx, fy, fz, 0], [gx, gy, gz, .], [sx, sy, sz, .]; laid out
+    // for two rows: dx = [fx, gx, fx, gx], dy = [fy, fy, gy, gy], fz and gz
+    // in all four lanes.
+    const Doubles<4> f = widen(c.frac), g = widen(c.frac - 1.0f);
+    const Doubles<4> s = smoothstep2(f);
+    const Doubles<2> fxy = lanes01(f), gxy = lanes01(g);
+    const Doubles<4> dx = join(lanes0(fxy, gxy), lanes0(fxy, gxy));
+    const Doubles<4> dy = join(splat1(fxy), splat1(gxy));
+    const Doubles<4> fz = splat2(f), gz = splat2(g);
+    // Hash, with the permutation pre-scaled to byte offsets.
+    const std::int32_t* py = &permutation_offsets[c.cy & 0xFFu];
+    const std::int32_t* pz = &permutation_offsets[c.cz & 0xFFu];
+    const std::uint32_t x = c.cx << kPairShift;
+    const std::uint32_t y0 = static_cast<std::uint32_t>(py[0]);
+    const std::uint32_t y1 = static_cast<std::uint32_t>(py[1]);
+    const std::uint32_t z0 = static_cast<std::uint32_t>(pz[0]);
+    const std::uint32_t z1 = static_cast<std::uint32_t>(pz[1]);
+    const GradientPair& g00 = pair_at((x + y0 + z0) & kPairOffsetMask);
+    const GradientPair& g10 = pair_at((x + y1 + z0) & kPairOffsetMask);
+    const GradientPair& g01 = pair_at((x + y0 + z1) & kPairOffsetMask);
+    const GradientPair& g11 = pair_at((x + y1 + z1) & kPairOffsetMask);
+    // Gradients at the eight corners, and their terms:
+    // c0 = [c000, c100, c010, c110], c1 = [c001, c101, c011, c111].
+    const Doubles<4> c0 =
+        gradient_dot3(rows(g00.x, g10.x), rows(g00.y, g10.y), rows(g00.z, g10.z), dx, dy, fz);
+    const Doubles<4> c1 =
+        gradient_dot3(rows(g01.x, g11.x), rows(g01.y, g11.y), rows(g01.z, g11.z), dx, dy, gz);
+    // Blend along x: [x(b0, c0), x(b0, c1), x(b1, c0), x(b1, c1)], then y:
+    // [y(c0), y(c1)], then z.
+    const Doubles<4> xs = lerp(splat0(s), lanes0(c0, c1), lanes1(c0, c1));
+    const Doubles<2> ys = lerp(splat1(lanes01(s)), lanes01(xs), lanes23(xs));
+    return lerp_lanes(lane0(lanes23(s)), ys);
 }
 
 // Octaves of a fractal sum side by side, one per lane. N (4 or 8) lanes are
@@ -143,18 +86,6 @@ KEL_ALWAYS_INLINE float gnoise3(__m128 p) {
 // octaves advance stage by stage and their dependency chains sit side by
 // side in the processor's window. The steps are gnoise1_scalar's,
 // gnoise2_scalar's and gnoise3_scalar's, under the same names.
-
-template <int N>
-struct Floats {
-    static_assert(N == 4 || N == 8, "four or eight lanes");
-    __m128 lo, hi;  // lanes 0-3 and, with eight, 4-7
-};
-
-template <int N>
-struct Doubles {
-    static_assert(N == 4 || N == 8, "four or eight lanes");
-    __m256d lo, hi;
-};
 
 // The register of lanes 4 g to 4 g + 3.
 template <int G, class Lanes>
@@ -170,85 +101,6 @@ KEL_ALWAYS_INLINE void each_group(F f) {
     if constexpr (N == 8) f(std::integral_constant<int, 1>{});
 }
 
-#define KEL_LANES_OPERATOR(op, instruction)                              \
-  template <int N>                                                       \
-  KEL_ALWAYS_INLINE Doubles<N> operator op(Doubles<N> a, Doubles<N> b) { \
-    a.lo = instruction(a.lo, b.lo);                                      \
-    if constexpr (N == 8) a.hi = instruction(a.hi, b.hi);                \
-    return a;                                                            \
-  }
-KEL_LANES_OPERATOR(+, _mm256_add_pd)
-KEL_LANES_OPERATOR(-, _mm256_sub_pd)
-KEL_LANES_OPERATOR(*, _mm256_mul_pd)
-#undef KEL_LANES_OPERATOR
-
-template <int N>
-KEL_ALWAYS_INLINE Floats<N> operator-(Floats<N> a, float b) {
-    a.lo = _mm_sub_ps(a.lo, _mm_set1_ps(b));
-    if constexpr (N == 8) a.hi = _mm_sub_ps(a.hi, _mm_set1_ps(b));
-    return a;
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> splat(double v) {
-    Doubles<N> d{};
-    d.lo = _mm256_set1_pd(v);
-    if constexpr (N == 8) d.hi = d.lo;
-    return d;
-}
-
-// widen is exact: every float is a double.
-#define KEL_LANES_CONVERSION(name, From, To, instruction) \
-  template <int N>                                        \
-  KEL_ALWAYS_INLINE To<N> name(From<N> v) {               \
-    To<N> r{};                                            \
-    r.lo = instruction(v.lo);                             \
-    if constexpr (N == 8) r.hi = instruction(v.hi);       \
-    return r;                                             \
-  }
-KEL_LANES_CONVERSION(widen, Floats, Doubles, _mm256_cvtps_pd)
-KEL_LANES_CONVERSION(to_float, Doubles, Floats, _mm256_cvtpd_ps)
-#undef KEL_LANES_CONVERSION
-
-// The rounding to single precision, kept in double.
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> round_to_float(Doubles<N> d) {
-    return widen(to_float(d));
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> smoothstep2(Doubles<N> d) {
-    return round_to_float(d * d * (splat<N>(3.0) - splat<N>(2.0) * d));
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> lerp(Doubles<N> t, Doubles<N> x0, Doubles<N> x1) {
-    return round_to_float(x0 + (x1 - x0) * t);
-}
-
-// The last lerp, left as floats for the running sum.
-template <int N>
-KEL_ALWAYS_INLINE Floats<N> lerp_to_float(Doubles<N> t, Doubles<N> x0, Doubles<N> x1) {
-    return to_float(x0 + (x1 - x0) * t);
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> gradient_dot1(Doubles<N> gx, Doubles<N> fx) {
-    return round_to_float(gx * fx);
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> gradient_dot2(Doubles<N> gx, Doubles<N> gy, Doubles<N> fx,
-                                           Doubles<N> fy) {
-    return round_to_float(gx * fx + gy * fy);
-}
-
-template <int N>
-KEL_ALWAYS_INLINE Doubles<N> gradient_dot3(Doubles<N> gx, Doubles<N> gy, Doubles<N> gz,
-                                           Doubles<N> fx, Doubles<N> fy, Doubles<N> fz) {
-    return round_to_float(gx * fx + gy * fy + gz * fz);
-}
-
 // split_coordinate of finite lanes: the cells (in memory, for the hash) and
 // the fractions.
 template <int N>
@@ -262,7 +114,7 @@ KEL_ALWAYS_INLINE LatticeLanes<N> split_coordinates(Floats<N> x) {
     LatticeLanes<N> c;
     each_group<N>([&](auto g) {
         __m128i cell;
-        split_lanes(group<g>(x), cell, group<g>(c.frac));
+        split_lanes_by_floor(group<g>(x), cell, group<g>(c.frac));
         _mm_store_si128(reinterpret_cast<__m128i*>(c.cell + 4 * g), cell);
     });
     return c;
@@ -290,16 +142,16 @@ KEL_ALWAYS_INLINE RowGradients<N> row_gradients(const RowOffsets<N>& h) {
     each_group<N>([&](auto i) {
         const GradientPair &q0 = pair_at(h.lane[4 * i]), &q1 = pair_at(h.lane[4 * i + 1]);
         const GradientPair &q2 = pair_at(h.lane[4 * i + 2]), &q3 = pair_at(h.lane[4 * i + 3]);
-        const __m256d x02 = pair_load(q0.x, q2.x), x13 = pair_load(q1.x, q3.x);
+        const __m256d x02 = rows(q0.x, q2.x).lo, x13 = rows(q1.x, q3.x).lo;
         group<i>(g.x0) = _mm256_unpacklo_pd(x02, x13);
         group<i>(g.x1) = _mm256_unpackhi_pd(x02, x13);
         if constexpr (Dimension >= 2) {
-            const __m256d y02 = pair_load(q0.y, q2.y), y13 = pair_load(q1.y, q3.y);
+            const __m256d y02 = rows(q0.y, q2.y).lo, y13 = rows(q1.y, q3.y).lo;
             group<i>(g.y0) = _mm256_unpacklo_pd(y02, y13);
             group<i>(g.y1) = _mm256_unpackhi_pd(y02, y13);
         }
         if constexpr (Dimension == 3) {
-            const __m256d z02 = pair_load(q0.z, q2.z), z13 = pair_load(q1.z, q3.z);
+            const __m256d z02 = rows(q0.z, q2.z).lo, z13 = rows(q1.z, q3.z).lo;
             group<i>(g.z0) = _mm256_unpacklo_pd(z02, z13);
             group<i>(g.z1) = _mm256_unpackhi_pd(z02, z13);
         }

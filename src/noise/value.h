@@ -4,15 +4,16 @@
 //
 // As for gradient noise, a scalar form states the steps and on x86-64 an SSE2
 // form computes the same bits, two splines per instruction: the rows of a
-// plane in pairs, then the columns of two planes at once.
+// plane in pairs, then the columns of two planes at once. Its spline_window
+// on lanes is kit/spline.h's, operation for operation.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
 #include "kit/spline.h"
+#include "noise/lanes.h"
 #include "noise/lattice.h"
-#include "noise/sse2.h"
 
 namespace kel {
 namespace noise {
@@ -68,86 +69,66 @@ KEL_ALWAYS_INLINE float vnoise3_scalar(float x, float y, float z) {
 
 #if defined(__SSE2__)
 
-// spline_window on two lanes at once, the same operations in the same order,
-// each lane rounded to float.
-KEL_ALWAYS_INLINE __m128d spline_pd(__m128d w0, __m128d w1, __m128d w2, __m128d w3, __m128d t) {
-    const __m128d h0 = _mm_mul_pd(_mm_load_pd(kSse.minus_half), w0);
-    const __m128d c3 =
-        _mm_add_pd(_mm_sub_pd(_mm_add_pd(h0, _mm_mul_pd(_mm_load_pd(kSse.one_and_half), w1)),
-                              _mm_mul_pd(_mm_load_pd(kSse.one_and_half), w2)),
-                   _mm_mul_pd(_mm_load_pd(kSse.half), w3));
-    const __m128d c2 =
-        _mm_sub_pd(_mm_add_pd(_mm_sub_pd(w0, _mm_mul_pd(_mm_load_pd(kSse.two_and_half), w1)),
-                              _mm_mul_pd(_mm_load_pd(kSse.two), w2)),
-                   _mm_mul_pd(_mm_load_pd(kSse.half), w3));
-    const __m128d c1 = _mm_add_pd(h0, _mm_mul_pd(_mm_load_pd(kSse.half), w2));
-    const __m128d r = _mm_add_pd(
-        _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(c3, t), c2), t), c1), t), w1);
-    return round_to_float(r);
-}
-
 // The splines along x of two rows, whose hash sums are ha and hb: [ra, rb].
-KEL_ALWAYS_INLINE __m128d vnoise_rows_sse2(std::uint32_t ha, std::uint32_t hb, __m128d tx) {
+KEL_ALWAYS_INLINE lanes::Doubles<2> vnoise_rows_sse2(std::uint32_t ha, std::uint32_t hb,
+                                                     lanes::Doubles<2> tx) {
+    using namespace lanes;
     const ValueWindow& a = value_windows[ha & 0xFFu];
     const ValueWindow& b = value_windows[hb & 0xFFu];
-    const __m128d a01 = _mm_load_pd(a.w), a23 = _mm_load_pd(a.w + 2);
-    const __m128d b01 = _mm_load_pd(b.w), b23 = _mm_load_pd(b.w + 2);
-    return spline_pd(_mm_unpacklo_pd(a01, b01), _mm_unpackhi_pd(a01, b01),
-                     _mm_unpacklo_pd(a23, b23), _mm_unpackhi_pd(a23, b23), tx);
+    const Doubles<2> a01 = load(a.w), a23 = load(a.w + 2);
+    const Doubles<2> b01 = load(b.w), b23 = load(b.w + 2);
+    return spline_window(lanes0(a01, b01), lanes1(a01, b01), lanes0(a23, b23), lanes1(a23, b23),
+                         tx);
 }
 
-// The spline through the four lanes of lo = [k0, k1] and hi = [k2, k3].
-KEL_ALWAYS_INLINE float spline_lanes(__m128d lo, __m128d hi, double t) {
-    return spline_window(_mm_cvtsd_f64(lo), _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo)),
-                         _mm_cvtsd_f64(hi), _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)),
-                         static_cast<float>(t));
+// The spline through the four lanes of k01 = [k0, k1] and k23 = [k2, k3].
+KEL_ALWAYS_INLINE float spline_lanes(lanes::Doubles<2> k01, lanes::Doubles<2> k23, double t) {
+    using namespace lanes;
+    return kel::spline_window(lane0(k01), lane1(k01), lane0(k23), lane1(k23),
+                              static_cast<float>(t));
 }
 
-// |fraction| of each lane, in double: the splines' local parameters.
-KEL_ALWAYS_INLINE void spline_parameters(__m128 frac, __m128d& txy, __m128d& tz) {
-    const __m128 t = _mm_andnot_ps(_mm_load_ps(kSse.sign), frac);
-    txy = _mm_cvtps_pd(t);
-    tz = _mm_cvtps_pd(_mm_movehl_ps(t, t));
+// |fraction| of each lane: the splines' local parameters, as vnoise_row
+// takes them.
+KEL_ALWAYS_INLINE lanes::Floats<4> spline_parameters(lanes::Floats<4> frac) {
+    return lanes::floats(_mm_andnot_ps(_mm_set1_ps(-0.0f), frac.lo));
 }
 
 KEL_ALWAYS_INLINE float vnoise2_sse2(float x, float y) {
-    __m128i cell;
-    __m128 frac;
-    if (!split_sse2(_mm_set_ps(0.0f, 0.0f, y, x), cell, frac)) return 0.0f;
-    __m128d txy, tz;
-    spline_parameters(frac, txy, tz);
-    const __m128d tx = _mm_unpacklo_pd(txy, txy);
-    const std::uint32_t ix = lane_cell(cell, 0), iy = lane_cell(cell, 1);
+    using namespace lanes;
+    LatticePoint c;
+    if (!split_point(point(x, y, 0.0f), c)) return 0.0f;
+    const Doubles<2> txy = widen01(spline_parameters(c.frac));
+    const Doubles<2> tx = splat0(txy);
     std::uint32_t h[4];
-    for (std::uint32_t j = 0; j < 4; ++j) h[j] = ix + kPermutation[(iy + j - 1u) & 0xFFu];
-    const __m128d c01 = vnoise_rows_sse2(h[0], h[1], tx);
-    const __m128d c23 = vnoise_rows_sse2(h[2], h[3], tx);
-    return spline_lanes(c01, c23, _mm_cvtsd_f64(_mm_unpackhi_pd(txy, txy)));
+    for (std::uint32_t j = 0; j < 4; ++j) h[j] = c.cx + kPermutation[(c.cy + j - 1u) & 0xFFu];
+    const Doubles<2> c01 = vnoise_rows_sse2(h[0], h[1], tx);
+    const Doubles<2> c23 = vnoise_rows_sse2(h[2], h[3], tx);
+    return spline_lanes(c01, c23, lane1(txy));
 }
 
 KEL_ALWAYS_INLINE float vnoise3_sse2(float x, float y, float z) {
-    __m128i cell;
-    __m128 frac;
-    if (!split_sse2(_mm_set_ps(0.0f, z, y, x), cell, frac)) return 0.0f;
-    __m128d txy, tz;
-    spline_parameters(frac, txy, tz);
-    const __m128d tx = _mm_unpacklo_pd(txy, txy), ty = _mm_unpackhi_pd(txy, txy);
-    const std::uint32_t ix = lane_cell(cell, 0), iy = lane_cell(cell, 1), iz = lane_cell(cell, 2);
+    using namespace lanes;
+    LatticePoint c;
+    if (!split_point(point(x, y, z), c)) return 0.0f;
+    const Floats<4> t = spline_parameters(c.frac);
+    const Doubles<2> txy = widen01(t), tz = widen23(t);
+    const Doubles<2> tx = splat0(txy), ty = splat1(txy);
     std::uint32_t hy[4], hz[4];
-    for (std::uint32_t j = 0; j < 4; ++j) hy[j] = ix + kPermutation[(iy + j - 1u) & 0xFFu];
-    for (std::uint32_t k = 0; k < 4; ++k) hz[k] = kPermutation[(iz + k - 1u) & 0xFFu];
-    // Columns of plane k: lo[k] = [c0, c1], hi[k] = [c2, c3].
-    __m128d lo[4], hi[4];
+    for (std::uint32_t j = 0; j < 4; ++j) hy[j] = c.cx + kPermutation[(c.cy + j - 1u) & 0xFFu];
+    for (std::uint32_t k = 0; k < 4; ++k) hz[k] = kPermutation[(c.cz + k - 1u) & 0xFFu];
+    // Columns of plane k: c01[k] = [c0, c1], c23[k] = [c2, c3].
+    Doubles<2> c01[4], c23[4];
     for (int k = 0; k < 4; ++k) {
-        lo[k] = vnoise_rows_sse2(hy[0] + hz[k], hy[1] + hz[k], tx);
-        hi[k] = vnoise_rows_sse2(hy[2] + hz[k], hy[3] + hz[k], tx);
+        c01[k] = vnoise_rows_sse2(hy[0] + hz[k], hy[1] + hz[k], tx);
+        c23[k] = vnoise_rows_sse2(hy[2] + hz[k], hy[3] + hz[k], tx);
     }
     // Planes k and k + 1 along y at once: [p_k, p_k+1].
-    auto planes = [&](int k) {
-        return spline_pd(_mm_unpacklo_pd(lo[k], lo[k + 1]), _mm_unpackhi_pd(lo[k], lo[k + 1]),
-                         _mm_unpacklo_pd(hi[k], hi[k + 1]), _mm_unpackhi_pd(hi[k], hi[k + 1]), ty);
+    const auto planes = [&](int k) {
+        return spline_window(lanes0(c01[k], c01[k + 1]), lanes1(c01[k], c01[k + 1]),
+                             lanes0(c23[k], c23[k + 1]), lanes1(c23[k], c23[k + 1]), ty);
     };
-    return spline_lanes(planes(0), planes(2), _mm_cvtsd_f64(tz));
+    return spline_lanes(planes(0), planes(2), lane0(tz));
 }
 
 #endif
