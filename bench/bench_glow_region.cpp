@@ -109,8 +109,12 @@ void BM_GlowRegions(benchmark::State& state) {
 }
 
 void region_cases(benchmark::internal::Benchmark* b) {
+    // 1920x1080 (0) at sizes 0.05, 0.2 and 0.5; 4000x3000 (1) at 0.05 and
+    // 0.2 (one thread at 0.5 would take over twenty minutes).
     for (int which : {0, 1})
-        for (int threads : {1, 12}) b->Args({threads, 20, which});
+        for (int size : {5, 20, 50})
+            if (which == 0 || size < 50)
+                for (int threads : {1, 12}) b->Args({threads, size, which});
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
 

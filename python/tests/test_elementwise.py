@@ -185,13 +185,9 @@ def reference(name, args):
     return np.array(rows).reshape(SHAPE + np.shape(rows[0]))
 
 
-# A colour channel of -0.0 that the texture passes through (rock's first
-# colour at t = 0, the chessboard's joint colour) keeps its sign, as the
-# classic exports keep it.
-SIGNED_ZERO_CASES = {"rock", "chessboard"}
-
-
-@pytest.mark.parametrize("name", sorted(SIGNED_ZERO_CASES))
+# A colour channel's -0.0 comes back as the classic exports give it (rock's
+# first colour at t = 0, the chessboard's joint colour).
+@pytest.mark.parametrize("name", ["chessboard", "rock"])
 def test_a_negative_zero_channel_keeps_its_sign(name):
     pts = np.array([[56.77, 196.1, 241.5], [-3.5, 0.25, 7.0]], np.float32)
     if name == "rock":

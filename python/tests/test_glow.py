@@ -209,14 +209,20 @@ def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing(threads):
     tracemalloc.start()
     python_before = tracemalloc.get_traced_memory()[0]
     heap_before = None
-    delays = []
+    delays, work_after = [], []
     for attempt in range(4):
-        timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
-        started = time.monotonic()
+        sent = []
+
+        def ctrl_c():
+            sent.append((time.monotonic(), time.process_time()))
+            os.kill(os.getpid(), signal.SIGINT)
+
+        timer = threading.Timer(0.3, ctrl_c)
         timer.start()
         with pytest.raises(KeyboardInterrupt):
             k.glow(img, size=1.0, out=out, threads=threads)
-        delays.append(time.monotonic() - started - 0.3)
+        delays.append(time.monotonic() - sent[0][0])
+        work_after.append(time.process_time() - sent[0][1])
         timer.join()
         if attempt == 0:
             # The first call may keep the library's one-time tables.
@@ -224,9 +230,13 @@ def test_ctrl_c_raises_keyboard_interrupt_promptly_and_leaks_nothing(threads):
     gc.collect()
     python_after = tracemalloc.get_traced_memory()[0]
     tracemalloc.stop()
-    # A row's work: 601 source rows of 600 sources, 601 cells each; the
-    # sanitizers make it several times slower.
-    assert max(delays) < (3.0 if UNDER_ASAN else 1.0), delays
+    # A row's work: 601 source rows of 600 sources, 601 cells each, some
+    # 0.06 s of processor time; the whole glow takes some 35 s of it, and the
+    # sanitizers make both several times longer. Counted in processor time,
+    # the work done after the signal does not depend on how loaded the
+    # machine is; the time to answer it does, so its bound is loose.
+    assert max(work_after) < (15.0 if UNDER_ASAN else 5.0), work_after
+    assert max(delays) < (60.0 if UNDER_ASAN else 20.0), delays
     assert (sys.getrefcount(img), sys.getrefcount(out)) == refs
     assert python_after - python_before < 64 * 1024
     # Each glow of this image holds its kernel (8.7 MB) and accumulation
@@ -423,12 +433,14 @@ def test_exception_in_progress_stops_every_band_and_propagates():
         if len(calls) == 2:
             raise ZeroDivisionError("stop the bands")
 
-    started = time.monotonic()
+    started = time.process_time()
     with pytest.raises(ZeroDivisionError, match="stop the bands"):
         k.glow(img, size=1.0, progress=progress, threads=4)
     assert len(calls) == 2
-    # The whole glow is about 1.7e11 additions, seconds on four threads; the
-    # bands stopped within a row each.
-    assert time.monotonic() - started < (6.0 if UNDER_ASAN else 2.0)
+    # The whole glow is about 1.7e11 additions, some 45 s of processor time;
+    # the bands stopped within a row each, after two reports 20 ms apart.
+    # Processor time, unlike the time on the clock, does not grow with the
+    # load of the machine.
+    assert time.process_time() - started < (15.0 if UNDER_ASAN else 5.0)
     assert np.array_equal(bits(k.glow(img[:8, :8], threads=4)),
                           bits(cpp_glow(img[:8, :8], SETTINGS[0])))

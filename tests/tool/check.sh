@@ -26,6 +26,32 @@ rm -rf "$work" && mkdir -p "$work"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
+# A time as the progress lines print it: "12 s", "3 min 05 s", "2 h 10 min".
+duration='([0-9]+ s|[0-9]+ min [0-9]{2} s|[0-9]+ h [0-9]{2} min)'
+
+# Waits, for as long as the process PID runs, for a progress line in FILE:
+# the glow is then under way. The line comes half a second into the glow
+# however slow the machine, so the wait is bounded by the work, not a guess.
+wait_for_progress() {
+    local file=$1 pid=$2
+    until grep -q '%' "$file" 2>/dev/null; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+}
+
+# Waits until the SIGINT sent to PID has been delivered (it no longer shows
+# among the process's pending signals): a second one sent before that would
+# merge with it into one.
+wait_for_sigint_delivered() {
+    local pid=$1 mask
+    while mask=$(sed -n 's/^ShdPnd:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null) && [ -n "$mask" ]; do
+        (((16#$mask & 2) == 0)) && return 0
+        sleep 0.01
+    done
+    return 1
+}
+
 case $mode in
 case)
     name=$1
@@ -156,8 +182,7 @@ interrupt)
     "$tool" scene -q -W 2048 -H 256 --half -o "$work/big.exr" || fail "scene -q"
     "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 2>"$work/stderr" &
     pid=$!
-    # Wait for the first progress line: the filter is running.
-    for _ in $(seq 100); do grep -q '%' "$work/stderr" 2>/dev/null && break; sleep 0.1; done
+    wait_for_progress "$work/stderr" $pid || fail "the glow ended before its first progress line: $(cat "$work/stderr")"
     start=$(date +%s)
     kill -INT $pid
     wait $pid
@@ -172,22 +197,26 @@ interrupt)
 
 interrupt-twice)
     # Columns of many seconds each: a 2048 x 2048 image, every pixel a glow
-    # source under a kernel as large as the image. The first SIGINT is only
-    # answered at the filter's next poll, far off; the second must end the
-    # process at once.
+    # source under a kernel as large as the image. The first SIGINT, once the
+    # filter runs, is only answered at its next poll, far off; the second must
+    # end the process at once.
     "$tool" scene -W 2048 -H 2048 --half -o "$work/big.exr" || fail "scene"
-    "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 --threads 1 --quiet 2>"$work/stderr" &
+    "$tool" glow "$work/big.exr" -o "$work/out.exr" --threshold 0 --size 1 --threads 1 2>"$work/stderr" &
     pid=$!
-    # Let it read the image and start filtering (reading takes well under 1 s).
-    sleep 2
+    wait_for_progress "$work/stderr" $pid || fail "the glow ended before its first progress line: $(cat "$work/stderr")"
     kill -INT $pid
-    sleep 0.3
-    start=$(date +%s%N)
+    wait_for_sigint_delivered $pid || fail "the glow ended before the first SIGINT reached it"
+    grep -q '^State:[[:space:]]*[RSD]' "/proc/$pid/status" 2>/dev/null ||
+        fail "the glow ended at the first SIGINT, not at its next poll"
+    # Timed without forks: under load a fork alone can take a good part of a second.
+    start=$EPOCHREALTIME
     kill -INT $pid
     wait $pid
     status=$?
-    took_ms=$((($(date +%s%N) - start) / 1000000))
+    end=$EPOCHREALTIME
+    took_ms=$(((10#${end//[.,]/} - 10#${start//[.,]/}) / 1000))
     [ $status -eq 130 ] || fail "exit status $status after two SIGINTs, not 130"
+    echo "exit ${took_ms} ms after the second SIGINT"
     [ $took_ms -le 1000 ] || fail "took ${took_ms} ms to exit after the second SIGINT"
     grep -q 'interrupted' "$work/stderr" || fail "no word of the interruption: $(cat "$work/stderr")"
     [ ! -e "$work/out.exr" ] || fail "output written after SIGINT"
@@ -209,14 +238,19 @@ alpha)
     ;;
 
 report)
-    # Each command ends with one line on its image, and -q silences it.
+    # Each command ends with one line on its image, and -q silences it. These
+    # jobs are quick enough to stay silent before it, unless a loaded machine
+    # stretches them past the delay of the progress report: its lines may
+    # come first, nothing else.
+    progress_line="^(render|glow): +[0-9.]+%  \($duration(, about $duration left)?\)\$"
     for c in "scene -W 64 -H 40|64 × 40" "texture marble -W 30 -H 20|30 × 20" "glow $data/lights.png|64 × 40"; do
         cmd=${c%|*} size=${c#*|}
         read -r -a argv <<<"$cmd"
         "$tool" "${argv[@]}" -o "$work/out.png" 2>"$work/stderr" || fail "$cmd: $(cat "$work/stderr")"
-        grep -qxE "wrote $work/out.png \($size, [0-9]+\.[0-9] s\)" "$work/stderr" ||
-            fail "$cmd: no line 'wrote $work/out.png ($size, T s)': $(cat "$work/stderr")"
-        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$cmd: more than the one line: $(cat "$work/stderr")"
+        tail -n 1 "$work/stderr" | grep -qxE "wrote $work/out.png \($size, [0-9]+\.[0-9] s\)" ||
+            fail "$cmd: the last line is not 'wrote $work/out.png ($size, T s)': $(cat "$work/stderr")"
+        [ "$(head -n -1 "$work/stderr" | grep -cvE "$progress_line")" -eq 0 ] ||
+            fail "$cmd: more than the one line and progress: $(cat "$work/stderr")"
         "$tool" "${argv[@]}" -o "$work/out.png" -q 2>"$work/stderr" || fail "$cmd -q"
         [ ! -s "$work/stderr" ] || fail "$cmd -q is not quiet: $(cat "$work/stderr")"
     done
@@ -226,9 +260,9 @@ report)
     "$tool" glow "$work/scene.exr" -o "$work/glow.exr" --size 0.8 --threshold 0.5 --threads 1 2>"$work/stderr" ||
         fail "glow: $(cat "$work/stderr")"
     cat "$work/stderr"
-    grep -qE '^glow: +[0-9.]+%  \([0-9]+ s, about [0-9]+ s left\)$' "$work/stderr" ||
+    grep -qxE "glow: +[0-9.]+%  \($duration, about $duration left\)" "$work/stderr" ||
         fail "no progress line with the time left"
-    grep -qxE 'glow: 100\.0%  \([0-9]+ s\)' "$work/stderr" || fail "no closing line with the time spent"
+    grep -qxE "glow: 100\.0%  \($duration\)" "$work/stderr" || fail "no closing line with the time spent"
     tail -n 1 "$work/stderr" | grep -q '^wrote ' || fail "the last line is not the 'wrote' line"
     ;;
 
