@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets_all=(kit spline noise textures glow)
+targets_all=(kit spline noise textures glow batch region fft)
 if [ $# -ne 2 ]; then
   echo "usage: $0 TARGET|all SECONDS   (targets: ${targets_all[*]})" >&2
   exit 2

@@ -101,16 +101,17 @@ std::string name(kelrma::Fractal const& f, float feature) {
 
 // Sums of one to eight octaves, dimensions 1 to 3 and one the noise does not
 // have, gains that keep or change the float sum.
-const kelrma::Fractal kFractals[] = {{3, 3.0f, 2.0f, 0.5f}, {2, 2.5f, 1.9f, 0.7f},
-                                     {1, 1.0f, 2.0f, 0.5f}, {4, 3.0f, 2.0f, 0.5f},
-                                     {3, 0.0f, 2.0f, 0.5f}, {3, 8.0f, 2.0f, -1.5f}};
+const kelrma::Fractal kFractals[] = {
+    {3, 3.0f, 2.0f, 0.5f}, {2, 2.5f, 1.9f, 0.7f},  {1, 1.0f, 2.0f, 0.5f},  {4, 3.0f, 2.0f, 0.5f},
+    {3, 0.0f, 2.0f, 0.5f}, {3, 8.0f, 2.0f, -1.5f}, {3, 2.0f, -0.0f, -0.0f}};
 
 // Every form of the fade: 0 (constant 1), passed through (5, -1), zero
-// (1), blends (2, 2.2), and not-a-number or infinite sizes.
-const float kFeatures[] = {5.0f, 0.0f, -1.0f, 1.0f, 2.0f, 2.2f, kNaN, kInf};
+// (1), blends (2, 2.2), not-a-number or infinite sizes, and -0.
+const float kFeatures[] = {5.0f, 0.0f, -1.0f, 1.0f, 2.0f, 2.2f, kNaN, kInf, -0.0f};
 
 // Ramps: ordered, out of order, keys off, one key, none, equal positions,
-// a not-a-number position and colour, positions outside [0, 1].
+// a not-a-number position and colour, positions outside [0, 1], and -0 in
+// colours and positions (the sign of a zero channel is part of the colour).
 struct RampCase {
     kelrma::RampKey keys[5];
 };
@@ -150,6 +151,11 @@ const RampCase kRamps[] = {
       {{-3e38f, 1, 0}, 1.3f},
       {{0, 0, 0}, -1.0f},
       {{1, 1, 1}, -1.0f}}},
+    {{{{-0.0f, 0.5f, -0.0f}, -0.0f},
+      {{0.0f, -0.0f, 1}, 0.5f},
+      {{1, -0.0f, -0.0f}, 1.0f},
+      {{-0.0f, -0.0f, -0.0f}, -1.0f},
+      {{-0.0f, 1, -0.0f}, 0.8f}}},
 };
 
 TEST_P(BatchTextures, MarbleIsTheClassicMarble) {
@@ -181,7 +187,11 @@ TEST_P(BatchTextures, MarbleIsTheClassicMarble) {
 TEST_P(BatchTextures, RockIsTheClassicRock) {
     const kelrma::Rgb pairs[][2] = {{{0.6f, 0.55f, 0.5f}, {0.1f, 0.1f, 0.12f}},
                                     {{0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f}},
-                                    {{kNaN, 1e38f, -3e38f}, {0.0f, -1e38f, 3e38f}}};
+                                    {{kNaN, 1e38f, -3e38f}, {0.0f, -1e38f, 3e38f}},
+                                    // A -0 channel that the blend keeps at t = 0 (its rise
+                                    // is negative or -0), others it does not.
+                                    {{-0.0f, -0.0f, 0.5f}, {-0.45f, -0.0f, -0.0f}},
+                                    {{-0.0f, 0.0f, -0.0f}, {0.3f, -0.0f, -0.0f}}};
     for (kelrma::Fractal const& f : kFractals)
         for (float feature : kFeatures)
             for (auto const& pair : pairs)
@@ -202,21 +212,22 @@ TEST_P(BatchTextures, RockIsTheClassicRock) {
 }
 
 // Vein calls: warps that leave the phase alone, shift it, turn it negative,
-// push it beyond 2^30 periods or make it not a number; every direction and
+// push it beyond 2^30 periods or make it not a number, -0; every direction and
 // the switch values that select each sum.
 struct VeinCase {
     int direction, turbulence;
     float warp;
 };
-const VeinCase kVeins[] = {{0, 1, 0.0f},  {1, 2, 1.0f},  {2, 257, 0.8f}, {3, 1, -3.0f},
-                           {-1, 0, 5e9f}, {0, 1, 3e38f}, {1, 1, kNaN},   {2, 1, 1e-30f}};
+const VeinCase kVeins[] = {{0, 1, 0.0f},  {1, 2, 1.0f},   {2, 257, 0.8f},
+                           {3, 1, -3.0f}, {-1, 0, 5e9f},  {0, 1, 3e38f},
+                           {1, 1, kNaN},  {2, 1, 1e-30f}, {1, 1, -0.0f}};
 
 TEST_P(BatchTextures, VeinsAreTheClassicVeins) {
     const kelrma::Fractal fractals[] = {kFractals[0], kFractals[3], kFractals[4]};
     for (kelrma::Fractal const& f : fractals)
         for (VeinCase const& c : kVeins)
             for (float feature : kFeatures)
-                for (RampCase const* r : {&kRamps[0], &kRamps[1], &kRamps[5]}) {
+                for (RampCase const* r : {&kRamps[0], &kRamps[1], &kRamps[5], &kRamps[7]}) {
                     kelrma::Veins v;
                     v.fractal = f;
                     v.direction = c.direction;
@@ -244,39 +255,48 @@ TEST_P(BatchTextures, VeinsAreTheClassicVeins) {
 
 TEST_P(BatchTextures, AlternateVeinsAreTheClassicAlternateVeins) {
     // Half-widths: four equal, some off, all off (the background only),
-    // negative, above 1, zero, not a number.
+    // negative, above 1, zero, not a number, -0.
     const float widths[][4] = {{0.5f, 0.5f, 0.5f, 0.5f},     {0.3f, -1.0f, -1.0f, 0.9f},
                                {-1.0f, -1.0f, -1.0f, -1.0f}, {-0.4f, 1.5f, 0.0f, 1.0f},
-                               {kNaN, 0.5f, -1.0f, 0.2f},    {0.7f, -1.0f, 0.1f, -1.0f}};
+                               {kNaN, 0.5f, -1.0f, 0.2f},    {0.7f, -1.0f, 0.1f, -1.0f},
+                               {-0.0f, 0.5f, -0.0f, 1.0f}};
     const kelrma::Rgb colours[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {kNaN, 0.5f, 1e38f}};
+    // The second background and vein colours have -0 channels.
+    const kelrma::Rgb backgrounds[] = {{0.9f, 0.85f, 0.8f}, {-0.0f, 0.85f, -0.0f}};
+    const kelrma::Rgb signed_colours[4] = {
+        {-0.0f, 0, 1}, {-0.0f, -0.0f, -0.0f}, {1, -0.0f, 0.5f}, {0, 1, -0.0f}};
     const kelrma::Fractal fractals[] = {kFractals[0], kFractals[4]};
     for (kelrma::Fractal const& f : fractals)
         for (VeinCase const& c : kVeins)
             for (float feature : kFeatures)
-                for (auto const& w : widths) {
-                    kelrma::AlternateVeins v;
-                    v.fractal = f;
-                    v.direction = c.direction;
-                    v.turbulence = c.turbulence;
-                    v.warp = c.warp;
-                    v.feature_size = feature;
-                    v.background = kelrma::Rgb{0.9f, 0.85f, 0.8f};
-                    for (int s = 0; s < 4; ++s) v.stripes[s] = {colours[s], w[s]};
-                    kelrma::alternate_veins(v, points_, out_.data());
-                    expect_classic(
-                        "alternate veins, " + name(f, feature) + ", direction " +
-                            std::to_string(c.direction) + ", warp " + std::to_string(c.warp) +
-                            ", widths " + std::to_string(&w - widths),
-                        [&](float x, float y, float z) {
-                            return VeinAlternateColorPattern(
-                                f.dimension, static_cast<KELDirectionText3D>(c.direction), x, y, z,
-                                c.turbulence, c.warp, f.octaves, f.lacunarity, f.gain, feature,
-                                classic(v.background), 0.0f, classic(colours[0]), w[0],
-                                classic(colours[1]), w[1], classic(colours[2]), w[2],
-                                classic(colours[3]), w[3]);
-                        });
-                    if (HasFailure()) return;
-                }
+                for (auto const& w : widths)
+                    for (kelrma::Rgb const& background : backgrounds) {
+                        kelrma::Rgb const* stripe =
+                            &background == backgrounds ? colours : signed_colours;
+                        kelrma::AlternateVeins v;
+                        v.fractal = f;
+                        v.direction = c.direction;
+                        v.turbulence = c.turbulence;
+                        v.warp = c.warp;
+                        v.feature_size = feature;
+                        v.background = background;
+                        for (int s = 0; s < 4; ++s) v.stripes[s] = {stripe[s], w[s]};
+                        kelrma::alternate_veins(v, points_, out_.data());
+                        expect_classic(
+                            "alternate veins, " + name(f, feature) + ", direction " +
+                                std::to_string(c.direction) + ", warp " + std::to_string(c.warp) +
+                                ", widths " + std::to_string(&w - widths) + ", background " +
+                                std::to_string(&background - backgrounds),
+                            [&](float x, float y, float z) {
+                                return VeinAlternateColorPattern(
+                                    f.dimension, static_cast<KELDirectionText3D>(c.direction), x, y,
+                                    z, c.turbulence, c.warp, f.octaves, f.lacunarity, f.gain,
+                                    feature, classic(v.background), 0.0f, classic(stripe[0]), w[0],
+                                    classic(stripe[1]), w[1], classic(stripe[2]), w[2],
+                                    classic(stripe[3]), w[3]);
+                            });
+                        if (HasFailure()) return;
+                    }
 }
 
 TEST_P(BatchTextures, ChessboardIsTheClassicChessboard) {
@@ -289,37 +309,47 @@ TEST_P(BatchTextures, ChessboardIsTheClassicChessboard) {
     const Sizes sizes[] = {{0.8f, 0.8f, 0.2f, 0.2f, 0.5f},  {1.3f, 0.4f, 0.05f, 0.6f, -0.25f},
                            {0.5f, 0.5f, -0.5f, 0.2f, 0.0f}, {0.0f, 0.0f, 1.0f, 1.0f, 3e38f},
                            {kNaN, 0.8f, 0.2f, 0.2f, 0.5f},  {1e-6f, 2e-6f, 1e-7f, 0.0f, kNaN},
-                           {0.9f, 0.9f, 0.1f, 0.1f, 1e7f}};
-    const float filters[] = {0.0f, 0.1f, 0.5f, 0.7f, -1.0f, kNaN, 1e-30f};
+                           {0.9f, 0.9f, 0.1f, 0.1f, 1e7f},  {0.8f, -0.0f, -0.0f, 0.2f, -0.0f}};
+    const float filters[] = {0.0f, 0.1f, 0.5f, 0.7f, -1.0f, kNaN, 1e-30f, -0.0f};
     const float enabled[][4] = {
         {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, -1.0f}, {0.0f, -1.0f, -1.0f, -1.0f}};
-    const kelrma::Rgb joint{0.1f, 0.1f, 0.12f};
-    const kelrma::Rgb tiles[4] = {
-        {0.9f, 0.9f, 0.85f}, {0.6f, 0.55f, 0.5f}, {kNaN, 0.3f, 0.35f}, {0.8f, 0.2f, 0.1f}};
+    // Joint and tile colours, the second set with -0 channels.
+    struct Colours {
+        kelrma::Rgb joint, tiles[4];
+    };
+    const Colours sets[] = {
+        {{0.1f, 0.1f, 0.12f},
+         {{0.9f, 0.9f, 0.85f}, {0.6f, 0.55f, 0.5f}, {kNaN, 0.3f, 0.35f}, {0.8f, 0.2f, 0.1f}}},
+        {{-0.0f, 0.1f, -0.0f},
+         {{0.9f, -0.0f, 0.85f}, {-0.0f, -0.0f, -0.0f}, {-0.0f, 0.3f, 0}, {0.8f, 0.2f, -0.0f}}}};
     for (Sizes const& z : sizes)
         for (float filter : filters)
-            for (auto const& on : enabled) {
-                kelrma::Chessboard b{z.tw,
-                                     z.th,
-                                     z.jw,
-                                     z.jh,
-                                     z.offset,
-                                     filter,
-                                     joint,
-                                     {tiles[0], tiles[1], tiles[2], tiles[3]},
-                                     {on[0], on[1], on[2], on[3]}};
-                kelrma::chessboard(b, points_, out_.data());
-                expect_classic("chessboard, sizes " + std::to_string(&z - sizes) + ", filter " +
-                                   std::to_string(filter) + ", tiles " +
-                                   std::to_string(&on - enabled),
-                               [&](float x, float y, float) {
-                                   return Chessboard(x, y, z.tw, z.th, z.jw, z.jh, z.offset, filter,
-                                                     classic(joint), classic(tiles[0]), 0.0f,
-                                                     classic(tiles[1]), on[1], classic(tiles[2]),
-                                                     on[2], classic(tiles[3]), on[3]);
-                               });
-                if (HasFailure()) return;
-            }
+            for (auto const& on : enabled)
+                for (Colours const& set : sets) {
+                    kelrma::Rgb const& joint = set.joint;
+                    kelrma::Rgb const* tiles = set.tiles;
+                    kelrma::Chessboard b{z.tw,
+                                         z.th,
+                                         z.jw,
+                                         z.jh,
+                                         z.offset,
+                                         filter,
+                                         joint,
+                                         {tiles[0], tiles[1], tiles[2], tiles[3]},
+                                         {on[0], on[1], on[2], on[3]}};
+                    kelrma::chessboard(b, points_, out_.data());
+                    expect_classic(
+                        "chessboard, sizes " + std::to_string(&z - sizes) + ", filter " +
+                            std::to_string(filter) + ", tiles " + std::to_string(&on - enabled) +
+                            ", colours " + std::to_string(&set - sets),
+                        [&](float x, float y, float) {
+                            return Chessboard(x, y, z.tw, z.th, z.jw, z.jh, z.offset, filter,
+                                              classic(joint), classic(tiles[0]), 0.0f,
+                                              classic(tiles[1]), on[1], classic(tiles[2]), on[2],
+                                              classic(tiles[3]), on[3]);
+                        });
+                    if (HasFailure()) return;
+                }
 }
 
 // A call writes exactly `count` colours and nothing past them.

@@ -185,15 +185,9 @@ def reference(name, args):
     return np.array(rows).reshape(SHAPE + np.shape(rows[0]))
 
 
-# The array library's rock and chessboard give +0.0 where the classic
-# exports keep a colour channel's -0.0 (rock's first colour at t = 0, the
-# chessboard's joint colour): a fault of libkelrma, not of this module.
-SIGNED_ZERO_FAULT = {"rock", "chessboard"}
-
-
-@pytest.mark.xfail(strict=True, reason="libkelrma's rock and chessboard turn a -0.0 channel "
-                   "into +0.0; the classic exports keep it")
-@pytest.mark.parametrize("name", sorted(SIGNED_ZERO_FAULT))
+# A colour channel's -0.0 comes back as the classic exports give it (rock's
+# first colour at t = 0, the chessboard's joint colour).
+@pytest.mark.parametrize("name", ["chessboard", "rock"])
 def test_a_negative_zero_channel_keeps_its_sign(name):
     pts = np.array([[56.77, 196.1, 241.5], [-3.5, 0.25, 7.0]], np.float32)
     if name == "rock":
@@ -217,10 +211,6 @@ def test_array_equals_scalar_export(name):
     want = reference(name, args)
     assert got.shape == want.shape
     want = want.astype(got.dtype)
-    if name in SIGNED_ZERO_FAULT:
-        # Every other bit is checked here; the sign of zero in
-        # test_a_negative_zero_channel_keeps_its_sign.
-        got, want = got + np.float32(0), want + np.float32(0)
     mismatch = np.flatnonzero(bits(got) != bits(want))
     assert mismatch.size == 0, f"{mismatch.size} elements differ, first at {mismatch[0]}"
 

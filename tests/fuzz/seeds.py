@@ -121,6 +121,68 @@ seeds['glow'] = {
     'large_image': glow(1, 15, 0, 64, 64, size=0.25, threshold=1.9),
 }
 
+
+def points(count, stride, nulls, palette, seed):
+    """A point set of the batch target: count, stride, null mask, palette, seed."""
+    how = bytes([count]) if count < 9 else bytes([64, count])
+    return how + b(stride - 1) + b(nulls) + floats(*palette) + u32(seed)
+
+
+def fractal(dim, octave_byte, lac, gain):
+    return i(-1, dim) + b(octave_byte) + floats(lac, gain)
+
+
+PAL = (0, -0.5, 0.25, 1.5, 3, -7, 100, 0.75)
+seeds['batch'] = {
+    'gnoise3': b(0) + b(2) + fractal(3, 24, 2, 0.5) + points(200, 1, 0, PAL, 7),
+    'vnoise1_stride': b(0) + b(0) + fractal(1, 24, 2, 0.5) + points(150, 3, 6, PAL, 9),
+    'fbm2': b(0) + b(4) + fractal(2, 24, 2, 0.5) + points(100, 2, 4, PAL, 11),
+    'turbulence_nonfinite': b(0) + b(5) + fractal(3, 10, 2.1, 0.6) + points(64, 4, 0, (0, 0, 0, 0, 0, 0, 0, 0), 3)[:4] + NAN + INF + special(9) + special(1) + special(15) + special(18) + f(0.5) + f(-0.5) + u32(5),
+    'chessboard': b(1) + floats(0.05, 0.05, 0.8, 0.8, 0.2, 0.1) + colour(0, 0, 0) + b''.join(colour(*c) + b(1) + f(0) for c in (RED, GREEN, BLUE, GREY)) + points(120, 2, 4, (0, 0.01, 0.03, 0.5, -0.2, 0.07, 1, 0.11), 13),
+    'marble': b(2) + fractal(3, 24, 2, 0.5) + b(1) + f(6) + keys5 + points(100, 1, 0, PAL, 17),
+    'rock': b(3) + fractal(2, 32, 2, 0.5) + b(0) + f(8) + colour(*RED) + b(0) + colour(*BLUE) + points(90, 3, 4, PAL, 19),
+    'veins': b(4) + fractal(1, 16, 2, 0.5) + i(-1, 2) + i(0, 1) + f(0.7) + f(6) + keys5 + points(80, 1, 2, PAL, 23),
+    'veins_alternate': b(5) + fractal(3, 16, 2, 0.5) + i(-1, 0) + i(0, 2) + f(0.3) + f(5) + colour(*GREY) + f(0) + b''.join(colour(*c) + b(1) + f(p) for c, p in ((RED, 0.5), (GREEN, 0.3), (BLUE, 0.2), (WHITE, 0.6))) + points(70, 2, 0, PAL, 29),
+}
+
+
+def region(mode, answers, w, h, rect, shrink=0, row=1, threshold=1.0, size=0.5, use_hls=0,
+           palette=(0, 0.25, 0.5, 1, 1.5, 2, 0.1, 0.9), seed=4242):
+    x0, y0, x1, y1 = rect
+    return (b(mode) + u32(answers) + bytes([0, w]) + bytes([0, h]) +
+            floats(threshold, size, 0.3, 30, 0.6) + i(-1, use_hls) + floats(0.4, 0.5, 0.3, 0.5) +
+            floats(*palette) + u32(seed) +
+            bytes([0, x0, 0, x1 - x0, 0, y0, 0, y1 - y0]) + b(shrink) + b(row))
+
+
+seeds['region'] = {
+    'whole_source': region(0, 0, 16, 12, (3, 2, 11, 9)),
+    'grown_source': region(2 | 8 | 32, 0, 16, 12, (5, 4, 9, 12)),
+    'in_place': region(1 | 16, 0, 12, 10, (0, 0, 12, 5)),
+    'watched': region(4 | 2, 0, 10, 10, (2, 2, 8, 8)),
+    'interrupted': region(4, 1 << 3, 10, 10, (1, 0, 9, 10)),
+    'short_source': region(2, 0, 14, 14, (6, 6, 10, 10), shrink=250),
+    'short_row': region(0, 0, 8, 8, (2, 2, 6, 6), row=0),
+    'empty_region': region(0, 0, 8, 8, (4, 4, 4, 7)),
+    'large_kernel': region(2 | 64, 0, 16, 16, (7, 7, 9, 9), size=2, threshold=1.4, use_hls=1),
+}
+
+
+def fft(mode, stop, w, h, params, palette, seed=99):
+    return b(mode) + b(stop) + bytes([0, w]) + bytes([0, h]) + params + palette + u32(seed)
+
+
+ordinary = bytes([128, 100, 150, 20, 160, 1, 100, 128, 200, 80])
+seeds['fft'] = {
+    'ordinary': fft(1, 0, 12, 9, ordinary, bytes([0, 60, 100, 128, 150, 200, 255, 30])),
+    'ordinary_in_place': fft(3, 0, 7, 12, ordinary[:5] + b(0) + ordinary[6:], bytes([10, 200, 90, 128, 255, 40, 60, 110])),
+    'interrupted': fft(5, 2, 8, 8, ordinary, bytes([0, 60, 100, 128, 150, 200, 255, 30])),
+    'any': fft(0, 0, 9, 6, floats(1, 0.5, 0.3, 30, 0.6) + i(-1, 0) + floats(0.4, 0.5, 0.3, 0.5), floats(0, 0.25, 0.5, 1, 1.5, 2, 0.1, 0.9)),
+    'nonfinite': fft(2, 0, 5, 5, floats(1, 1, 0.3, 30, 0.6) + i(-1, 1) + floats(0.4, 0.5, 0.3, 0.5), NAN + INF + floats(0, 1.5, 2, 0.5, 3) + special(9)),
+    'null_source': fft(0x08, 0, 5, 5, floats(1, 0.5, 0.3, 30, 0.6) + i(-1, 0) + floats(0.4, 0.5, 0.3, 0.5), floats(0, 0.25, 0.5, 1, 1.5, 2, 0.1, 0.9)),
+    'negative_size': fft(1, 0, 6, 6, floats(1, -1, 0.3, 30, 0.6) + i(-1, 0) + floats(0.4, 0.5, 0.3, 0.5), floats(0, 2, 0.5, 1, 1.5, 2, 0.1, 0.9)),
+}
+
 for target, files in seeds.items():
     d = os.path.join(HERE, 'corpus', target)
     os.makedirs(d, exist_ok=True)
