@@ -225,7 +225,7 @@ KEL_ALWAYS_INLINE float gnoise3_sse2(float x, float y, float z) {
 KEL_ALWAYS_INLINE lanes::Doubles<2> gnoise3_sse2_two(float x0, float y0, float z0, float x1,
                                                      float y1, float z1) {
     using namespace lanes;
-    LatticePoint p0, p1;
+    LatticePoint p0{}, p1{};  // {}: some GCC builds warn that they may be unset
     const bool ok0 = split_point(point(x0, y0, z0), p0);
     const bool ok1 = split_point(point(x1, y1, z1), p1);
     if (!ok0 || !ok1) return {_mm_set_pd(gnoise3_sse2(x1, y1, z1), gnoise3_sse2(x0, y0, z0))};
