@@ -16,48 +16,23 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "guarded.h"
 
 namespace {
 
 using kelrma::GlowStatus;
 
-constexpr std::size_t kGuardFloats = 32;
 constexpr float kUntouched = -7.25f;
 
 bool same_floats(float const* a, float const* b, std::size_t n) {
     return n == 0 || std::memcmp(a, b, n * sizeof(float)) == 0;
 }
 
-class Guarded {
-public:
-    explicit Guarded(std::vector<float> const& init)
-        : count_(init.size()), block_(new float[init.size() + 2 * kGuardFloats]) {
-        std::fill(block_.get(), block_.get() + count_ + 2 * kGuardFloats, kUntouched);
-        std::copy(init.begin(), init.end(), data());
-    }
-    float* data() { return block_.get() + kGuardFloats; }
-    void poison() {
-        KEL_POISON(block_.get(), kGuardFloats * sizeof(float));
-        KEL_POISON(data() + count_, kGuardFloats * sizeof(float));
-    }
-    void unpoison() {
-        KEL_UNPOISON(block_.get(), kGuardFloats * sizeof(float));
-        KEL_UNPOISON(data() + count_, kGuardFloats * sizeof(float));
-    }
-    bool guards_intact() const {
-        for (std::size_t i = 0; i < kGuardFloats; ++i)
-            if (block_[i] != kUntouched || block_[kGuardFloats + count_ + i] != kUntouched)
-                return false;
-        return true;
-    }
-    bool equals(std::vector<float> const& v) const {
-        return same_floats(block_.get() + kGuardFloats, v.data(), v.size());
-    }
+using kelfuzz::Guarded;
 
-private:
-    std::size_t count_;
-    std::unique_ptr<float[]> block_;
-};
+bool equals(Guarded const& g, std::vector<float> const& v) {
+    return same_floats(g.data(), v.data(), v.size());
+}
 
 // A float in [lo, hi], in steps of (hi - lo) / 255.
 float in_range(kelfuzz::Input& in, float lo, float hi) {
@@ -153,13 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         watched.polls = 0;
         src.poison();
         dst.poison();
-        const GlowStatus result = kelrma::glow_fft(nullSource ? nullptr : src.data(),
-                                                   nullDestination ? nullptr : out, w, h, p,
-                                                   &watch);
+        const GlowStatus result = kelrma::glow_fft(
+            nullSource ? nullptr : src.data(), nullDestination ? nullptr : out, w, h, p, &watch);
         src.unpoison();
         dst.unpoison();
         KEL_FUZZ_CHECK(src.guards_intact() && dst.guards_intact());
-        if (!here) KEL_FUZZ_CHECK(src.equals(image));
+        if (!here) KEL_FUZZ_CHECK(equals(src, image));
         if (refused) {
             KEL_FUZZ_CHECK(result == GlowStatus::refused);
             KEL_FUZZ_CHECK(watched.polls == 0);

@@ -19,47 +19,11 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "guarded.h"
 
 namespace {
 
 constexpr char kProgressFormat[] = "  %5.1f%%    filtering glow image";
-constexpr std::size_t kGuardFloats = 64;
-constexpr std::uint32_t kGuardBits = 0x7fa5a5a5u;  // a not-a-number no filter produces
-
-// floats [guard][count][guard], guards poisoned while the call runs.
-class GuardedArray {
-public:
-    explicit GuardedArray(std::size_t count)
-        : count_(count), block_(new float[count + 2 * kGuardFloats]) {
-        float guard;
-        std::memcpy(&guard, &kGuardBits, sizeof guard);
-        for (std::size_t i = 0; i < kGuardFloats; ++i) {
-            block_[i] = guard;
-            block_[kGuardFloats + count_ + i] = guard;
-        }
-    }
-    float* data() { return block_.get() + kGuardFloats; }
-    std::size_t count() const { return count_; }
-    void poison() {
-        KEL_POISON(block_.get(), kGuardFloats * sizeof(float));
-        KEL_POISON(data() + count_, kGuardFloats * sizeof(float));
-    }
-    void unpoison() {
-        KEL_UNPOISON(block_.get(), kGuardFloats * sizeof(float));
-        KEL_UNPOISON(data() + count_, kGuardFloats * sizeof(float));
-    }
-    bool guards_intact() const {
-        for (std::size_t i = 0; i < kGuardFloats; ++i)
-            if (kelfuzz::bits(block_[i]) != kGuardBits ||
-                kelfuzz::bits(block_[kGuardFloats + count_ + i]) != kGuardBits)
-                return false;
-        return true;
-    }
-
-private:
-    std::size_t count_;
-    std::unique_ptr<float[]> block_;
-};
 
 // What the callbacks see of one call. Callbacks take no user pointer, so
 // this is global; one fuzz input runs on one thread.
@@ -164,7 +128,7 @@ struct Outcome {
 Outcome run(const Params& p, const std::vector<float>& sourceInit,
             const std::vector<float>& destinationInit) {
     const std::size_t count = sourceInit.size();
-    GuardedArray src(count), dst(count);
+    kelfuzz::Guarded src(count), dst(count);
     copy_floats(src.data(), sourceInit.data(), count);
     copy_floats(dst.data(), destinationInit.data(), count);
     float* const srcPixels = src.data();
@@ -191,11 +155,11 @@ Outcome run(const Params& p, const std::vector<float>& sourceInit,
     dst.poison();
     int result;
     if (p.callbackForm) {
-        result = Glow(source, destination, p.width, p.height, p.threshold, p.size, p.intensity,
-                      p.hue, p.saturation, p.useHLS, p.ringIntensity, p.ringWidth, p.rayLength,
-                      p.rayRegularity, p.progress ? on_progress : nullptr,
-                      p.interrupt ? on_interrupt : nullptr, p.read ? on_read : nullptr,
-                      p.write ? on_write : nullptr);
+        result =
+            Glow(source, destination, p.width, p.height, p.threshold, p.size, p.intensity, p.hue,
+                 p.saturation, p.useHLS, p.ringIntensity, p.ringWidth, p.rayLength, p.rayRegularity,
+                 p.progress ? on_progress : nullptr, p.interrupt ? on_interrupt : nullptr,
+                 p.read ? on_read : nullptr, p.write ? on_write : nullptr);
     } else {
         result = Glow(static_cast<float*>(source), static_cast<float*>(destination), p.width,
                       p.height, p.threshold, p.size, p.intensity, p.hue, p.saturation, p.useHLS,
@@ -206,8 +170,7 @@ Outcome run(const Params& p, const std::vector<float>& sourceInit,
 
     KEL_FUZZ_CHECK(result == 0);
     KEL_FUZZ_CHECK(src.guards_intact() && dst.guards_intact());
-    if (!p.inPlace)
-        KEL_FUZZ_CHECK(same_floats(src.data(), sourceInit.data(), count));
+    if (!p.inPlace) KEL_FUZZ_CHECK(same_floats(src.data(), sourceInit.data(), count));
 
     const bool refused = refused_for_size(p) || p.nullSource || p.nullDestination;
     const std::vector<float>& before = p.inPlace ? sourceInit : destinationInit;
@@ -256,9 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     float palette[8];
     for (float& v : palette) v = in.any_float();
     std::uint32_t state = in.u32() | 1u;
-    const std::size_t pixels = p.width > 0 && p.height > 0
-                                   ? static_cast<std::size_t>(p.width) * p.height
-                                   : 0;
+    const std::size_t pixels =
+        p.width > 0 && p.height > 0 ? static_cast<std::size_t>(p.width) * p.height : 0;
     std::vector<float> source(4 * pixels), destination(4 * pixels);
     for (std::size_t i = 0; i < source.size(); ++i) {
         state ^= state << 13, state ^= state >> 17, state ^= state << 5;
@@ -286,8 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome second = run(p, source, destination);
     KEL_FUZZ_CHECK(first.log == second.log);
     KEL_FUZZ_CHECK(first.destination.size() == second.destination.size());
-    KEL_FUZZ_CHECK(same_floats(first.destination.data(), second.destination.data(),
-                               first.destination.size()));
+    KEL_FUZZ_CHECK(
+        same_floats(first.destination.data(), second.destination.data(), first.destination.size()));
 
     // Without an interrupt the callback overload, whichever pixel callbacks
     // it has, gives the very bits of the array overload.

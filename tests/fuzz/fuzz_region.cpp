@@ -21,6 +21,7 @@
 
 #include "fuzz_input.h"
 #include "glow/copies.h"
+#include "guarded.h"
 
 namespace {
 
@@ -28,43 +29,9 @@ using kelrma::GlowStatus;
 using kelrma::Rect;
 
 constexpr char const* kCopies[] = {"avx2", "sse2", "scalar"};
-constexpr std::size_t kGuardFloats = 32;
-constexpr std::uint32_t kGuardBits = 0x7fa5a5a5u;  // a not-a-number no filter produces
-
-float guard_value() {
-    float g;
-    std::memcpy(&g, &kGuardBits, sizeof g);
-    return g;
-}
-
-// floats [guard][count][guard], the guards poisoned while a call runs.
-class Guarded {
-public:
-    explicit Guarded(std::size_t count)
-        : count_(count), block_(new float[count + 2 * kGuardFloats]) {
-        std::fill(block_.get(), block_.get() + count + 2 * kGuardFloats, guard_value());
-    }
-    float* data() { return block_.get() + kGuardFloats; }
-    void poison() {
-        KEL_POISON(block_.get(), kGuardFloats * sizeof(float));
-        KEL_POISON(data() + count_, kGuardFloats * sizeof(float));
-    }
-    void unpoison() {
-        KEL_UNPOISON(block_.get(), kGuardFloats * sizeof(float));
-        KEL_UNPOISON(data() + count_, kGuardFloats * sizeof(float));
-    }
-    bool guards_intact() const {
-        for (std::size_t i = 0; i < kGuardFloats; ++i)
-            if (kelfuzz::bits(block_[i]) != kGuardBits ||
-                kelfuzz::bits(block_[kGuardFloats + count_ + i]) != kGuardBits)
-                return false;
-        return true;
-    }
-
-private:
-    std::size_t count_;
-    std::unique_ptr<float[]> block_;
-};
+using kelfuzz::guard_value;
+using kelfuzz::Guarded;
+using kelfuzz::kGuardBits;
 
 struct KernelFree {
     void operator()(kelrma::GlowKernel* k) const { kelrma::glow_kernel_free(k); }
@@ -190,15 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!well_formed(available)) available = grownSource ? needed : whole;
     }
-    const bool availableValid = well_formed(available) && inside(available, whole) &&
-                                inside(needed, available);
+    const bool availableValid =
+        well_formed(available) && inside(available, whole) && inside(needed, available);
     const std::size_t sourceRow = cols(available) + sourceSlack;
     const bool shortRow = (in.byte() & 15) == 0 && destinationSlack == 0;
     const std::size_t destinationRow =
         inPlace ? sourceRow
                 : (regionValid ? cols(region) : 0) + destinationSlack - (shortRow ? 1 : 0);
-    const bool valid = regionValid && (empty(region) || (availableValid && (inPlace ||
-                                                                            !shortRow)));
+    const bool valid = regionValid && (empty(region) || (availableValid && (inPlace || !shortRow)));
     if (inPlace && !regionValid) return 0;  // no pixels of the source to point at
 
     // The whole image's Glow on the plain copy, the reference of every copy.
@@ -206,9 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         KEL_FUZZ_CHECK(kel::glow_copies().select("scalar"));
         std::vector<float> src = image;
-        Glow(src.data(), want.data(), w, h, p.threshold, p.size, p.intensity, p.hue,
-             p.saturation, p.use_hls, p.ring_intensity, p.ring_width, p.ray_length,
-             p.ray_regularity);
+        Glow(src.data(), want.data(), w, h, p.threshold, p.size, p.intensity, p.hue, p.saturation,
+             p.use_hls, p.ring_intensity, p.ring_width, p.ray_length, p.ray_regularity);
         kel::glow_copies().select(nullptr);
     }
 
@@ -220,26 +185,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t y = 0; y < rows(available); ++y)
         for (std::size_t x = 0; x < cols(available); ++x)
             for (int c = 0; c < 4; ++c)
-                sourceInit[4 * (y * sourceRow + x) + c] =
-                    image[4 * ((available.y0 + y) * static_cast<std::size_t>(w) + available.x0 +
-                               x) + c];
+                sourceInit[4 * (y * sourceRow + x) + c] = image
+                    [4 * ((available.y0 + y) * static_cast<std::size_t>(w) + available.x0 + x) + c];
     // A row too short is refused; the buffer is laid out with a long enough
     // one, to see that nothing was written.
     const std::size_t layoutRow = regionValid ? std::max(destinationRow, cols(region)) : 0;
-    const std::size_t destinationFloats =
-        !regionValid || empty(region) || inPlace
-            ? 0
-            : 4 * ((rows(region) - 1) * layoutRow + cols(region));
+    const std::size_t destinationFloats = !regionValid || empty(region) || inPlace
+                                              ? 0
+                                              : 4 * ((rows(region) - 1) * layoutRow + cols(region));
 
     for (char const* copyName : kCopies) {
         if (!kel::glow_copies().select(copyName)) continue;
         Guarded source(sourceInit.size()), destination(destinationFloats + 4);
         std::copy(sourceInit.begin(), sourceInit.end(), source.data());
         float* const regionInSource =
-            inPlace
-                ? source.data() + 4 * ((region.y0 - available.y0) * sourceRow +
-                                       static_cast<std::size_t>(region.x0 - available.x0))
-                : source.data();
+            inPlace ? source.data() + 4 * ((region.y0 - available.y0) * sourceRow +
+                                           static_cast<std::size_t>(region.x0 - available.x0))
+                    : source.data();
         float* const out = inPlace ? regionInSource : destination.data();
         Watched watched;
         watched.answers = answers;
@@ -301,15 +263,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (std::size_t i = 0; i < sourceInit.size(); ++i) {
             const std::size_t y = i / 4 / sourceRow, x = i / 4 % sourceRow;
-            const bool written = inPlace && y >= static_cast<std::size_t>(region.y0 - available.y0) &&
-                                 y - static_cast<std::size_t>(region.y0 - available.y0) < rowDone &&
-                                 x >= static_cast<std::size_t>(region.x0 - available.x0) &&
-                                 x - static_cast<std::size_t>(region.x0 - available.x0) <
-                                     cols(region);
+            const bool written =
+                inPlace && y >= static_cast<std::size_t>(region.y0 - available.y0) &&
+                y - static_cast<std::size_t>(region.y0 - available.y0) < rowDone &&
+                x >= static_cast<std::size_t>(region.x0 - available.x0) &&
+                x - static_cast<std::size_t>(region.x0 - available.x0) < cols(region);
             if (written) {
                 const float expected =
-                    want[4 * ((available.y0 + y) * static_cast<std::size_t>(w) + available.x0 +
-                              x) + i % 4];
+                    want[4 * ((available.y0 + y) * static_cast<std::size_t>(w) + available.x0 + x) +
+                         i % 4];
                 KEL_FUZZ_CHECK(kelfuzz::bits(source.data()[i]) == kelfuzz::bits(expected));
             } else {
                 KEL_FUZZ_CHECK(kelfuzz::bits(source.data()[i]) == kelfuzz::bits(sourceInit[i]));
