@@ -28,33 +28,7 @@ std::vector<float> const& image(int w, int h) {
     std::vector<float>& im = images[{w, h}];
     if (!im.empty()) return im;
     if (w == kWidth && h == kHeight) return im = scene(0).image;
-    std::mt19937 g(2026);
-    std::uniform_real_distribution<float> dim(0.0f, 0.6f), unit(0.0f, 1.0f);
-    im.resize(4 * static_cast<std::size_t>(w) * h);
-    for (std::size_t p = 0; p < static_cast<std::size_t>(w) * h; ++p) {
-        float* q = &im[4 * p];
-        q[0] = dim(g);
-        q[1] = dim(g);
-        q[2] = dim(g);
-        q[3] = 1.0f;
-        if (unit(g) < 0.05f) q[std::uniform_int_distribution<int>(0, 2)(g)] = 1.0f;
-    }
-    return im;
-}
-
-kelrma::GlowParams params(float size) {
-    kelrma::GlowParams p;
-    p.threshold = kThreshold;
-    p.size = size;
-    p.intensity = kIntensity;
-    p.hue = kHue;
-    p.saturation = kSaturation;
-    p.use_hls = kUseHLS;
-    p.ring_intensity = kRingIntensity;
-    p.ring_width = kRingWidth;
-    p.ray_length = kRayLength;
-    p.ray_regularity = kRayRegularity;
-    return p;
+    return im = scene_image(w, h);
 }
 
 // The caller's threads: the calling one and threads - 1 more, each taking
@@ -77,7 +51,7 @@ struct Pool {
 // Arguments: width, height, size in hundredths, threads.
 void BM_GlowFft(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const kelrma::GlowParams p = params(static_cast<float>(state.range(2)) / 100.0f);
+    const kelrma::GlowParams p = array_params(static_cast<float>(state.range(2)) / 100.0f);
     Pool pool{static_cast<int>(state.range(3))};
     const kelrma::Executor executor{&Pool::run, &pool};
     std::vector<float> const& src = image(w, h);
@@ -95,7 +69,7 @@ void BM_GlowFft(benchmark::State& state) {
 // size in hundredths.
 void BM_GlowExact(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const kelrma::GlowParams p = params(static_cast<float>(state.range(2)) / 100.0f);
+    const kelrma::GlowParams p = array_params(static_cast<float>(state.range(2)) / 100.0f);
     std::vector<float> src = image(w, h);
     std::vector<float> dst(src.size());
     for (auto _ : state) {
@@ -116,7 +90,7 @@ void BM_GlowFftError(benchmark::State& state) {
     double rel = 0.0, abs = 0.0;
     for (auto _ : state) {
         for (int hls = 0; hls < 2; ++hls) {
-            kelrma::GlowParams p = params(size);
+            kelrma::GlowParams p = array_params(size);
             p.use_hls = hls;
             std::vector<float> fast(src.size()), exact(src.size());
             kelrma::glow_fft(src.data(), fast.data(), kWidth, kHeight, p);

@@ -34,17 +34,7 @@ Image const& image(int which) {
     if (!im.px.empty()) return im;
     im.w = which == 0 ? 1920 : 4000;
     im.h = which == 0 ? 1080 : 3000;
-    std::mt19937 g(2026);
-    std::uniform_real_distribution<float> dim(0.0f, 0.6f), unit(0.0f, 1.0f);
-    im.px.resize(4 * static_cast<std::size_t>(im.w) * im.h);
-    for (std::size_t p = 0; p < static_cast<std::size_t>(im.w) * im.h; ++p) {
-        float* q = &im.px[4 * p];
-        q[0] = dim(g);
-        q[1] = dim(g);
-        q[2] = dim(g);
-        q[3] = 1.0f;
-        if (unit(g) < 0.05f) q[std::uniform_int_distribution<int>(0, 2)(g)] = 1.0f;
-    }
+    im.px = scene_image(im.w, im.h);
     return im;
 }
 
@@ -52,17 +42,7 @@ void BM_GlowRegions(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     const float size = static_cast<float>(state.range(1)) / 100.0f;
     Image const& im = image(static_cast<int>(state.range(2)));
-    kelrma::GlowParams p;
-    p.threshold = kThreshold;
-    p.size = size;
-    p.intensity = kIntensity;
-    p.hue = kHue;
-    p.saturation = kSaturation;
-    p.use_hls = kUseHLS;
-    p.ring_intensity = kRingIntensity;
-    p.ring_width = kRingWidth;
-    p.ray_length = kRayLength;
-    p.ray_regularity = kRayRegularity;
+    const kelrma::GlowParams p = array_params(size);
     std::vector<float> dst(im.px.size());
     // Eight bands a thread, so that the last band to finish keeps the other
     // threads waiting little.

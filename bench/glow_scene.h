@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <KELRmaShaders.h>
+#include <kelrma/glow.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -56,6 +57,39 @@ inline Scene const& scene(int n) {
             }
         }
     return s;
+}
+
+// The scene's recipe at any size: dim colours, 5 % glow sources (at 1920 x
+// 1080, the scene's own pixels).
+inline std::vector<float> scene_image(int w, int h) {
+    std::mt19937 g(2026);
+    std::uniform_real_distribution<float> dim(0.0f, 0.6f), unit(0.0f, 1.0f);
+    std::vector<float> im(4 * static_cast<std::size_t>(w) * h);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(w) * h; ++p) {
+        float* q = &im[4 * p];
+        q[0] = dim(g);
+        q[1] = dim(g);
+        q[2] = dim(g);
+        q[3] = 1.0f;
+        if (unit(g) < 0.05f) q[std::uniform_int_distribution<int>(0, 2)(g)] = 1.0f;
+    }
+    return im;
+}
+
+// The settings above at the given size, as the array interface takes them.
+inline kelrma::GlowParams array_params(float size) {
+    kelrma::GlowParams p;
+    p.threshold = kThreshold;
+    p.size = size;
+    p.intensity = kIntensity;
+    p.hue = kHue;
+    p.saturation = kSaturation;
+    p.use_hls = kUseHLS;
+    p.ring_intensity = kRingIntensity;
+    p.ring_width = kRingWidth;
+    p.ray_length = kRayLength;
+    p.ray_regularity = kRayRegularity;
+    return p;
 }
 
 // Glow (whichever copy the binary links) on the scene at the given size.
