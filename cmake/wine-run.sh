@@ -24,9 +24,14 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # stall the first start.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The prefix counts as made once the marker beside it exists: Wine writes
+# system.reg early in its first start, so a test that saw only that could
+# start while the first start was still under way (and fail with no output).
+if [ ! -f "$WINEPREFIX.ready" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
-    # flock serialises the first start of parallel tests.
-    flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1 || true'
+    # flock serialises the first start of parallel tests; wineserver -w waits
+    # until that start has finished writing the prefix.
+    flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX.ready" ] ||
+        { wineboot --init >/dev/null 2>&1; wineserver -w; touch "$WINEPREFIX.ready"; } || true'
 fi
 exec wine "$@"
