@@ -340,8 +340,11 @@ try {
   // -------------------------------------------------------------------------
   // A render that would take over 100 ms shows a low-resolution pass first,
   // and a change while it runs restarts it: the image is the last state's.
+  // 1024 x 1024 at 8 octaves, so that one worker's estimate stays over 100 ms
+  // on a fast machine too (at 768 x 768 one run here estimated under it and
+  // showed no preview).
   await section('restart', async () => {
-    const marble = { ...T.defaultState(T.byName('marble')), width: 768, height: 768 };
+    const marble = { ...T.defaultState(T.byName('marble')), width: 1024, height: 1024 };
     marble.params.octaves = '8';
     const page = await openPage(T.encodeState(marble, null), '?workers=1');
     const before = await page.evaluate(() => ({ p: window.kelrmaPlayground.previews,
