@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "noise/lattice.h"
 #include "noise_oracle.h"
@@ -50,6 +53,27 @@ inline bool gradient_table_is_zero() {
     for (const kel::noise::Gradient& g : kel::noise::gradient_table)
         if (kel_test::bits(g.x) | kel_test::bits(g.y) | kel_test::bits(g.z)) return false;
     return true;
+}
+
+// call(t) on `threads` threads, released together once all have started,
+// so that their first calls race; the results in thread order.
+template <class Call>
+auto released_together(int threads, Call call) -> std::vector<decltype(call(0))> {
+    std::atomic<int> waiting{threads};
+    std::atomic<bool> go{false};
+    std::vector<decltype(call(0))> results(static_cast<std::size_t>(threads));
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+            results[static_cast<std::size_t>(t)] = call(t);
+        });
+    }
+    while (waiting.load() != 0) std::this_thread::yield();
+    go.store(true, std::memory_order_release);
+    for (std::thread& th : running) th.join();
+    return results;
 }
 
 }  // namespace fresh

@@ -6,8 +6,6 @@
 
 #include <kelrma/noise.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "noise_fresh.h"
@@ -39,20 +37,7 @@ std::vector<float> call(int t) {
 
 TEST(BatchNoiseThreads, ConcurrentFirstCallsAgreeWithOneThread) {
     KEL_REQUIRE_FRESH_PROCESS();
-    std::atomic<int> waiting{kThreads};
-    std::atomic<bool> go{false};
-    std::vector<std::vector<float>> results(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-            results[t] = call(t);
-        });
-    }
-    while (waiting.load() != 0) std::this_thread::yield();
-    go.store(true, std::memory_order_release);
-    for (std::thread& th : threads) th.join();
+    const std::vector<std::vector<float>> results = fresh::released_together(kThreads, call);
     for (int t = 0; t < kThreads; ++t) {
         const std::vector<float> again = call(t);
         for (std::size_t i = 0; i < kPoints; ++i)

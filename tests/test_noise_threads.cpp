@@ -5,8 +5,6 @@
 
 #include <KELRmaShaders.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "noise_fresh.h"
@@ -21,20 +19,7 @@ constexpr int kThreads = 32;
 // every thread got the result a single thread computes afterwards.
 template <class Call>
 bool race(Call call) {
-    std::atomic<int> waiting{kThreads};
-    std::atomic<bool> go{false};
-    std::vector<float> results(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-            results[t] = call(t);
-        });
-    }
-    while (waiting.load() != 0) std::this_thread::yield();
-    go.store(true, std::memory_order_release);
-    for (std::thread& th : threads) th.join();
+    const std::vector<float> results = fresh::released_together(kThreads, call);
     for (int t = 0; t < kThreads; ++t)
         if (kel_test::bits(results[t]) != kel_test::bits(call(t))) return false;
     return true;

@@ -23,7 +23,7 @@ namespace {
 
 using kelfuzz::same_bits;
 
-constexpr char const* kCopies[] = {"avx512", "avx2", "sse2", "simd128", "scalar"};
+constexpr char const* kCopies[] = {"avx512vbmi", "avx512", "avx2", "sse2", "simd128", "scalar"};
 constexpr std::size_t kGuard = 16;
 constexpr float kGuardValue = -12345.5f;
 

@@ -73,16 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p.ray_length = in_range(in, 0.0f, 1.0f);
         p.ray_regularity = in_range(in, 0.0f, 1.0f);
     } else {
-        p.threshold = in.any_float();
-        p.size = in.any_float();
-        p.intensity = in.any_float();
-        p.hue = in.any_float();
-        p.saturation = in.any_float();
-        p.use_hls = in.any_int(-1, 2);
-        p.ring_intensity = in.any_float();
-        p.ring_width = in.any_float();
-        p.ray_length = in.any_float();
-        p.ray_regularity = in.any_float();
+        p = kelfuzz::any_glow_params(in);
     }
     float palette[8];
     for (float& v : palette) v = ordinary ? in_range(in, 0.0f, 2.0f) : in.any_float();

@@ -79,17 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t destinationSlack = (mode >> 5) & 3u;
     const std::uint32_t answers = in.u32();
     const int w = side(in), h = side(in);
-    kelrma::GlowParams p;
-    p.threshold = in.any_float();
-    p.size = in.any_float();
-    p.intensity = in.any_float();
-    p.hue = in.any_float();
-    p.saturation = in.any_float();
-    p.use_hls = in.any_int(-1, 2);
-    p.ring_intensity = in.any_float();
-    p.ring_width = in.any_float();
-    p.ray_length = in.any_float();
-    p.ray_regularity = in.any_float();
+    const kelrma::GlowParams p = kelfuzz::any_glow_params(in);
 
     GlowStatus status = GlowStatus::done;
     std::unique_ptr<kelrma::GlowKernel, KernelFree> kernel(

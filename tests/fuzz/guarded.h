@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <kelrma/glow.h>
+
 #include "fuzz_input.h"
 
 namespace kelfuzz {
@@ -21,6 +23,22 @@ inline float guard_value() {
     float g;
     std::memcpy(&g, &kGuardBits, sizeof g);
     return g;
+}
+
+// Glow settings of any value, each field drawn from the input in turn.
+inline kelrma::GlowParams any_glow_params(Input& in) {
+    kelrma::GlowParams p;
+    p.threshold = in.any_float();
+    p.size = in.any_float();
+    p.intensity = in.any_float();
+    p.hue = in.any_float();
+    p.saturation = in.any_float();
+    p.use_hls = in.any_int(-1, 2);
+    p.ring_intensity = in.any_float();
+    p.ring_width = in.any_float();
+    p.ray_length = in.any_float();
+    p.ray_regularity = in.any_float();
+    return p;
 }
 
 // floats [guard][count][guard].
