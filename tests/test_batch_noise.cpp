@@ -31,12 +31,14 @@ const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The copies every target could have, and whether this target must build it.
-std::vector<std::string> copy_names() { return {"avx512", "avx2", "sse2", "simd128", "scalar"}; }
+std::vector<std::string> copy_names() {
+    return {"avx512vbmi", "avx512", "avx2", "sse2", "simd128", "scalar"};
+}
 
 bool built_here(std::string const& name) {
     if (name == "scalar") return true;
 #if defined(KEL_X86_64)
-    if (name == "avx512" || name == "avx2" || name == "sse2") return true;
+    if (name == "avx512vbmi" || name == "avx512" || name == "avx2" || name == "sse2") return true;
 #endif
 #if defined(__EMSCRIPTEN__)
     if (name == "simd128") return true;
@@ -215,6 +217,27 @@ TEST_P(BatchNoiseCopy, FractalParameterTable) {
                     continue;
                 expect_fractal(kelrma::Fractal{d, o, s.lacunarity, s.gain}, few);
             }
+}
+
+// Long arrays run in chunks of many blocks, hashed before they are
+// evaluated, octave by octave: counts around a chunk's end, and settings that
+// send the sample points to infinity or NaN part-way, against the exports.
+TEST_P(BatchNoiseCopy, LongArraysMatchTheExports) {
+    const Cloud c = cloud(19, 777);
+    const struct {
+        float octaves, lacunarity, gain;
+    } settings[] = {{8.0f, 2.0f, 0.5f},   {2.5f, 1.9f, 0.7f},  {1024.0f, 1.0f, 1.0f},
+                    {6.0f, kInf, 0.5f},   {6.0f, kNaN, 0.5f},  {40.0f, 1e10f, 0.5f},
+                    {5.0f, -2.0f, -1.5f}, {7.0f, 1e-3f, 0.9f}, {1.0f, 2.0f, 0.5f}};
+    for (std::size_t n : {std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{777}}) {
+        Cloud head;
+        head.x.assign(c.x.begin(), c.x.begin() + static_cast<std::ptrdiff_t>(n));
+        head.y.assign(c.y.begin(), c.y.begin() + static_cast<std::ptrdiff_t>(n));
+        head.z.assign(c.z.begin(), c.z.begin() + static_cast<std::ptrdiff_t>(n));
+        for (NoiseCase const& f : kNoise) expect_noise(f, 3, head);
+        for (auto const& s : settings)
+            expect_fractal(kelrma::Fractal{3, s.octaves, s.lacunarity, s.gain}, head);
+    }
 }
 
 // Every count up to three blocks of the widest copy: the full blocks and the

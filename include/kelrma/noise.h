@@ -39,8 +39,8 @@ KELRMA_BATCH_API void normalize_gnoise(int dimension, Points const& points, floa
 KELRMA_BATCH_API void fbm(Fractal const& fractal, Points const& points, float* out);
 KELRMA_BATCH_API void turbulence(Fractal const& fractal, Points const& points, float* out);
 
-// The instruction set of the copy that runs here: "avx512", "avx2", "sse2",
-// "simd128" or "scalar".
+// The instruction set of the copy that runs here: "avx512vbmi" (AVX-512 with
+// VBMI), "avx512", "avx2", "sse2", "simd128" or "scalar".
 KELRMA_BATCH_API char const* instruction_set();
 
 }  // namespace kelrma

@@ -59,6 +59,19 @@
 #  define KEL_AVX512_REGION_BEGIN
 #  define KEL_AVX512_REGION_END
 #endif
+
+// And with the VBMI subset (byte permutes across a register) besides.
+#if defined(__clang__)
+#  define KEL_AVX512VBMI_REGION_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi\"))), apply_to = function)")
+#  define KEL_AVX512VBMI_REGION_END _Pragma("clang attribute pop")
+#elif defined(__GNUC__)
+#  define KEL_AVX512VBMI_REGION_BEGIN \
+    _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi\")")
+#  define KEL_AVX512VBMI_REGION_END _Pragma("GCC pop_options")
+#else
+#  define KEL_AVX512VBMI_REGION_BEGIN
+#  define KEL_AVX512VBMI_REGION_END
+#endif
 // clang-format on
 
 namespace kel {
@@ -130,6 +143,21 @@ inline bool cpu_has_avx512() {
     __cpuidex(r, 7, 0);
     const int need = (1 << 16) | (1 << 17) | (1 << 30) | (1 << 31);  // F, DQ, BW, VL
     return (r[1] & need) == need;
+#else
+    return false;
+#endif
+}
+
+// Whether the processor can run the AVX-512 code above with the VBMI subset
+// as well. Always false off x86-64.
+inline bool cpu_has_avx512vbmi() {
+#if defined(KEL_X86_64) && (defined(__GNUC__) || defined(__clang__))
+    return cpu_has_avx512() && __builtin_cpu_supports("avx512vbmi");
+#elif defined(KEL_X86_64) && defined(_MSC_VER)
+    if (!cpu_has_avx512()) return false;
+    int r[4];
+    __cpuidex(r, 7, 0);
+    return (r[2] & (1 << 1)) != 0;
 #else
     return false;
 #endif

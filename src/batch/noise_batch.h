@@ -26,7 +26,7 @@ using FractalBlockFn = void (*)(kelrma::Fractal const& fractal, float const* x, 
                                 float const* z, std::size_t count, float* out);
 
 struct BatchNoiseCopy {
-    char const* name;  // "avx512", "avx2", "sse2", "simd128" or "scalar"
+    char const* name;  // "avx512vbmi", "avx512", "avx2", "sse2", "simd128" or "scalar"
     bool (*usable)();
     NoiseBlockFn vnoise;
     NoiseBlockFn normalize_vnoise;

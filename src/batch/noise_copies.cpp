@@ -27,6 +27,15 @@ Permutation32 const& permutation32() {
     return table;
 }
 
+PermutationBytes const& permutation_bytes() {
+    static const PermutationBytes table = [] {
+        PermutationBytes t{};
+        for (int i = 0; i < 256; ++i) t.b[i] = noise::kPermutation[i];
+        return t;
+    }();
+    return table;
+}
+
 #define KEL_COPY_NS copy_scalar
 #define KEL_COPY_LANES 1
 #include "batch/noise_copy.inc"
@@ -34,6 +43,7 @@ Permutation32 const& permutation32() {
 #undef KEL_COPY_LANES
 
 #define KEL_COPY_SOURCE "batch/noise_copy.inc"
+#define KEL_COPY_VBMI 1
 #define KEL_COPY_TYPE BatchNoiseCopy
 #define KEL_COPY_RECORD(name, usable, ns)                                                      \
   {                                                                                            \

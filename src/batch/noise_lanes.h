@@ -10,12 +10,12 @@
 //   F  floats of a block           D  doubles of a block
 //   I  32-bit integers (wrapping)  M  a per-lane truth value
 //
-// Operations: load/store of kWidth floats; splat_f, splat_d, splat_i;
-// + - * on F; + - * / on D; + & << >> on I; widen (F to D, exact), narrow
+// Operations: load/store of kWidth floats; splat_f, splat_d;
+// + - * on F; + - * / on D; & on M; widen (F to D, exact), narrow
 // (D to F, rounded to nearest), rounded (narrow and widen again: the
 // rounding to single precision of a double); abs on D; finite on F;
 // select(m, yes, no) on F and D; the floor split of a finite coordinate;
-// gathers from the noise tables; clamp_unit, the fractal sums' clamp.
+// clamp_unit, the fractal sums' clamp; the row loads of the noise tables.
 #pragma once
 
 #include <cfloat>
@@ -71,14 +71,19 @@ struct alignas(64) Permutation32 {
 };
 Permutation32 const& permutation32();
 
-// Component c of the hashed gradient h, as doubles: the rows of
-// hashed_gradients are four doubles (x, y, z, pad).
-KEL_ALWAYS_INLINE double const* gradient_base(int c) { return &noise::hashed_gradients[0].x + c; }
+// The permutation as bytes, for the byte-lane hash.
+struct alignas(64) PermutationBytes {
+    std::uint8_t b[256];
+};
+PermutationBytes const& permutation_bytes();
 
 // ---------------------------------------------------------------------------
 namespace lanes_scalar {
 
 KEL_BATCH_UNROLLED
+
+// Whether the three-dimensional noise runs in chunks (noise_copy.inc).
+constexpr bool kChunked = false;
 
 constexpr int kWidth = 1;
 struct F {
@@ -98,7 +103,6 @@ KEL_ALWAYS_INLINE F load(float const* p) { return F{*p}; }
 KEL_ALWAYS_INLINE void store(float* p, F a) { *p = a.v; }
 KEL_ALWAYS_INLINE F splat_f(float a) { return F{a}; }
 KEL_ALWAYS_INLINE D splat_d(double a) { return D{a}; }
-KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{a}; }
 KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{a.v + b.v}; }
 KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{a.v - b.v}; }
 KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{a.v * b.v}; }
@@ -106,9 +110,6 @@ KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{a.v + b.v}; }
 KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{a.v - b.v}; }
 KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{a.v * b.v}; }
 KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{a.v / b.v}; }
-KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{a.v + b.v}; }
-KEL_ALWAYS_INLINE I low8(I a) { return I{a.v & 0xFFu}; }
-KEL_ALWAYS_INLINE I shl2(I a) { return I{a.v << 2}; }
 KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{a.v && b.v}; }
 KEL_ALWAYS_INLINE D widen(F a) { return D{a.v}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{static_cast<float>(a.v)}; }
@@ -127,12 +128,6 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
     cell = I{c.cell};
     frac = F{c.frac};
 }
-
-// Entry i of a table of 32-bit words, or of doubles (i already in range).
-KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
-    return I{static_cast<std::uint32_t>(base[i.v])};
-}
-KEL_ALWAYS_INLINE D gather(double const* base, I i) { return D{base[i.v]}; }
 
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
     if (r.v != r.v) return F{0.0f};
@@ -174,6 +169,9 @@ namespace lanes_sse2 {
 
 KEL_BATCH_UNROLLED
 
+// Whether the three-dimensional noise runs in chunks (noise_copy.inc).
+constexpr bool kChunked = false;
+
 // Two points: the low two float lanes, one register of doubles.
 constexpr int kWidth = 2;
 struct F {
@@ -195,7 +193,6 @@ KEL_ALWAYS_INLINE F load(float const* p) {
 KEL_ALWAYS_INLINE void store(float* p, F a) { _mm_storel_pi(reinterpret_cast<__m64*>(p), a.v); }
 KEL_ALWAYS_INLINE F splat_f(float a) { return F{_mm_set1_ps(a)}; }
 KEL_ALWAYS_INLINE D splat_d(double a) { return D{_mm_set1_pd(a)}; }
-KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{_mm_set1_epi32(static_cast<int>(a))}; }
 KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{_mm_add_ps(a.v, b.v)}; }
 KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{_mm_sub_ps(a.v, b.v)}; }
 KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{_mm_mul_ps(a.v, b.v)}; }
@@ -203,9 +200,6 @@ KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{_mm_add_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{_mm_sub_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{_mm_mul_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{_mm_div_pd(a.v, b.v)}; }
-KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{_mm_add_epi32(a.v, b.v)}; }
-KEL_ALWAYS_INLINE I low8(I a) { return I{_mm_and_si128(a.v, _mm_set1_epi32(0xFF))}; }
-KEL_ALWAYS_INLINE I shl2(I a) { return I{_mm_slli_epi32(a.v, 2)}; }
 KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{_mm_and_ps(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D widen(F a) { return D{_mm_cvtps_pd(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm_cvtpd_ps(a.v)}; }
@@ -241,15 +235,6 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
     const __m128 one_or_minus_zero = _mm_xor_ps(_mm_and_ps(below, _mm_set1_ps(-1.0f)), sign);
     cell = I{_mm_and_si128(_mm_add_epi32(t, _mm_castps_si128(below)), _mm_castps_si128(in_range))};
     frac = F{_mm_and_ps(_mm_add_ps(_mm_sub_ps(x.v, tf), one_or_minus_zero), in_range)};
-}
-
-KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
-    const int i0 = _mm_cvtsi128_si32(i.v), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i.v, 0x55));
-    return I{_mm_set_epi32(0, 0, base[i1], base[i0])};
-}
-KEL_ALWAYS_INLINE D gather(double const* base, I i) {
-    const int i0 = _mm_cvtsi128_si32(i.v), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i.v, 0x55));
-    return D{_mm_loadh_pd(_mm_load_sd(base + i0), base + i1)};
 }
 
 // maxps(a, b) is a > b ? a : b and minps(a, b) a < b ? a : b: clamp's order.
@@ -299,6 +284,9 @@ namespace lanes_simd128 {
 
 KEL_BATCH_UNROLLED
 
+// Whether the three-dimensional noise runs in chunks (noise_copy.inc).
+constexpr bool kChunked = false;
+
 // Two points: the low two float lanes, one register of doubles.
 constexpr int kWidth = 2;
 struct F {
@@ -318,7 +306,6 @@ KEL_ALWAYS_INLINE F load(float const* p) { return F{wasm_v128_load64_zero(p)}; }
 KEL_ALWAYS_INLINE void store(float* p, F a) { wasm_v128_store64_lane(p, a.v, 0); }
 KEL_ALWAYS_INLINE F splat_f(float a) { return F{wasm_f32x4_splat(a)}; }
 KEL_ALWAYS_INLINE D splat_d(double a) { return D{wasm_f64x2_splat(a)}; }
-KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{wasm_u32x4_splat(a)}; }
 KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{wasm_f32x4_add(a.v, b.v)}; }
 KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{wasm_f32x4_sub(a.v, b.v)}; }
 KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{wasm_f32x4_mul(a.v, b.v)}; }
@@ -326,9 +313,6 @@ KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{wasm_f64x2_add(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{wasm_f64x2_sub(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{wasm_f64x2_mul(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{wasm_f64x2_div(a.v, b.v)}; }
-KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{wasm_i32x4_add(a.v, b.v)}; }
-KEL_ALWAYS_INLINE I low8(I a) { return I{wasm_v128_and(a.v, wasm_u32x4_splat(0xFFu))}; }
-KEL_ALWAYS_INLINE I shl2(I a) { return I{wasm_i32x4_shl(a.v, 2)}; }
 KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{wasm_v128_and(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D widen(F a) { return D{wasm_f64x2_promote_low_f32x4(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{wasm_f32x4_demote_f64x2_zero(a.v)}; }
@@ -357,15 +341,6 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
     const v128_t in_range = wasm_f32x4_lt(wasm_f32x4_abs(x.v), wasm_f32x4_splat(0x1p31f));
     cell = I{wasm_v128_and(wasm_i32x4_trunc_sat_f32x4(fl), in_range)};
     frac = F{wasm_f32x4_sub(x.v, wasm_f32x4_add(fl, wasm_f32x4_splat(0.0f)))};
-}
-
-KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
-    return I{wasm_i32x4_make(base[wasm_i32x4_extract_lane(i.v, 0)],
-                             base[wasm_i32x4_extract_lane(i.v, 1)], 0, 0)};
-}
-KEL_ALWAYS_INLINE D gather(double const* base, I i) {
-    return D{wasm_f64x2_make(base[wasm_i32x4_extract_lane(i.v, 0)],
-                             base[wasm_i32x4_extract_lane(i.v, 1)])};
 }
 
 // pmax(r, 0) is r < 0 ? 0 : r and pmin(l, 1) is 1 < l ? 1 : l: clamp's order.
@@ -418,6 +393,10 @@ namespace lanes_avx2 {
 
 KEL_BATCH_UNROLLED
 
+// Whether the three-dimensional noise runs in chunks (noise_copy.inc): 3 to
+// 5 % slower with this set (bench/NOTES.md).
+constexpr bool kChunked = false;
+
 // Four points: one 128-bit register of floats, one 256-bit register of
 // doubles.
 constexpr int kWidth = 4;
@@ -438,7 +417,6 @@ KEL_ALWAYS_INLINE F load(float const* p) { return F{_mm_loadu_ps(p)}; }
 KEL_ALWAYS_INLINE void store(float* p, F a) { _mm_storeu_ps(p, a.v); }
 KEL_ALWAYS_INLINE F splat_f(float a) { return F{_mm_set1_ps(a)}; }
 KEL_ALWAYS_INLINE D splat_d(double a) { return D{_mm256_set1_pd(a)}; }
-KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{_mm_set1_epi32(static_cast<int>(a))}; }
 KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{_mm_add_ps(a.v, b.v)}; }
 KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{_mm_sub_ps(a.v, b.v)}; }
 KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{_mm_mul_ps(a.v, b.v)}; }
@@ -446,9 +424,6 @@ KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{_mm256_add_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{_mm256_sub_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{_mm256_mul_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{_mm256_div_pd(a.v, b.v)}; }
-KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{_mm_add_epi32(a.v, b.v)}; }
-KEL_ALWAYS_INLINE I low8(I a) { return I{_mm_and_si128(a.v, _mm_set1_epi32(0xFF))}; }
-KEL_ALWAYS_INLINE I shl2(I a) { return I{_mm_slli_epi32(a.v, 2)}; }
 KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{_mm_and_ps(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D widen(F a) { return D{_mm256_cvtps_pd(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm256_cvtpd_ps(a.v)}; }
@@ -476,11 +451,6 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
     cell = I{_mm_cvttps_epi32(fl)};
     frac = F{_mm_sub_ps(x.v, _mm_add_ps(fl, _mm_setzero_ps()))};
 }
-
-KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
-    return I{_mm_i32gather_epi32(reinterpret_cast<int const*>(base), i.v, 4)};
-}
-KEL_ALWAYS_INLINE D gather(double const* base, I i) { return D{_mm256_i32gather_pd(base, i.v, 8)}; }
 
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
     const __m128 c = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), r.v));
@@ -556,6 +526,10 @@ namespace lanes_avx512 {
 
 KEL_BATCH_UNROLLED
 
+// Whether the three-dimensional noise runs in chunks (noise_copy.inc): 5 %
+// faster for GNoise 3D and 12 % for its fractal sums with this set.
+constexpr bool kChunked = true;
+
 // Eight points: one 256-bit register of floats, one 512-bit register of
 // doubles; truth values are mask registers.
 constexpr int kWidth = 8;
@@ -576,7 +550,6 @@ KEL_ALWAYS_INLINE F load(float const* p) { return F{_mm256_loadu_ps(p)}; }
 KEL_ALWAYS_INLINE void store(float* p, F a) { _mm256_storeu_ps(p, a.v); }
 KEL_ALWAYS_INLINE F splat_f(float a) { return F{_mm256_set1_ps(a)}; }
 KEL_ALWAYS_INLINE D splat_d(double a) { return D{_mm512_set1_pd(a)}; }
-KEL_ALWAYS_INLINE I splat_i(std::uint32_t a) { return I{_mm256_set1_epi32(static_cast<int>(a))}; }
 KEL_ALWAYS_INLINE F operator+(F a, F b) { return F{_mm256_add_ps(a.v, b.v)}; }
 KEL_ALWAYS_INLINE F operator-(F a, F b) { return F{_mm256_sub_ps(a.v, b.v)}; }
 KEL_ALWAYS_INLINE F operator*(F a, F b) { return F{_mm256_mul_ps(a.v, b.v)}; }
@@ -584,9 +557,6 @@ KEL_ALWAYS_INLINE D operator+(D a, D b) { return D{_mm512_add_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator-(D a, D b) { return D{_mm512_sub_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{_mm512_mul_pd(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{_mm512_div_pd(a.v, b.v)}; }
-KEL_ALWAYS_INLINE I operator+(I a, I b) { return I{_mm256_add_epi32(a.v, b.v)}; }
-KEL_ALWAYS_INLINE I low8(I a) { return I{_mm256_and_si256(a.v, _mm256_set1_epi32(0xFF))}; }
-KEL_ALWAYS_INLINE I shl2(I a) { return I{_mm256_slli_epi32(a.v, 2)}; }
 KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{static_cast<__mmask8>(a.v & b.v)}; }
 KEL_ALWAYS_INLINE D widen(F a) { return D{_mm512_cvtps_pd(a.v)}; }
 KEL_ALWAYS_INLINE F narrow(D a) { return F{_mm512_cvtpd_ps(a.v)}; }
@@ -609,11 +579,6 @@ KEL_ALWAYS_INLINE void split(F x, I& cell, F& frac) {
     cell = I{_mm256_cvttps_epi32(fl)};
     frac = F{_mm256_sub_ps(x.v, _mm256_add_ps(fl, _mm256_setzero_ps()))};
 }
-
-KEL_ALWAYS_INLINE I gather(std::int32_t const* base, I i) {
-    return I{_mm256_i32gather_epi32(reinterpret_cast<int const*>(base), i.v, 4)};
-}
-KEL_ALWAYS_INLINE D gather(double const* base, I i) { return D{_mm512_i32gather_pd(i.v, base, 8)}; }
 
 KEL_ALWAYS_INLINE F clamp_unit(F r) {
     const __m256 c = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), r.v));
@@ -677,4 +642,52 @@ KEL_ALWAYS_INLINE void value_windows_at(std::uint32_t const* index, D (&w)[4]) {
 }  // namespace batch
 }  // namespace kel
 KEL_AVX512_REGION_END
+
+// The AVX-512 set's extra for processors with VBMI: the three-dimensional
+// cell rows hashed in byte lanes. The permutation is 256 bytes, four
+// registers; one lookup of up to 64 bytes is two two-table byte permutes and
+// a select on bit 7, so the four lookups of eight points (y, y + 1, z, z + 1)
+// are one, and the row sums wrap modulo 256 as byte sums.
+KEL_AVX512VBMI_REGION_BEGIN
+namespace kel {
+namespace batch {
+namespace lanes_avx512vbmi {
+
+using lanes_avx512::I;
+using lanes_avx512::kWidth;
+
+// offset[q][r] as row_offsets<3> writes it: rows 00, 10, 01, 11 of point q.
+KEL_ALWAYS_INLINE void row_offsets3(PermutationBytes const& p, I cx, I cy, I cz,
+                                    std::uint32_t (&offset)[kWidth][4]) {
+    const __m256i one = _mm256_set1_epi32(1);
+    auto bytes = [](__m256i v) KEL_LAMBDA_INLINE { return _mm256_cvtepi32_epi8(v); };
+    const __m128i y = _mm_unpacklo_epi64(bytes(cy.v), bytes(_mm256_add_epi32(cy.v, one)));
+    const __m128i z = _mm_unpacklo_epi64(bytes(cz.v), bytes(_mm256_add_epi32(cz.v, one)));
+    const __m512i index =
+        _mm512_castsi256_si512(_mm256_inserti128_si256(_mm256_castsi128_si256(y), z, 1));
+    const __m512i t0 = _mm512_load_si512(p.b), t1 = _mm512_load_si512(p.b + 64);
+    const __m512i t2 = _mm512_load_si512(p.b + 128), t3 = _mm512_load_si512(p.b + 192);
+    const __m512i found =
+        _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), _mm512_permutex2var_epi8(t0, index, t1),
+                               _mm512_permutex2var_epi8(t2, index, t3));
+    const __m128i py = _mm512_castsi512_si128(found);        // P[y] of the 8 points, P[y + 1]
+    const __m128i pz = _mm512_extracti32x4_epi32(found, 1);  // P[z], P[z + 1]
+    const __m128i x = bytes(cx.v);
+    const __m128i xy = _mm_add_epi8(_mm_unpacklo_epi64(x, x), py);    // x + P[y + b]
+    const __m128i c0 = _mm_add_epi8(xy, _mm_unpacklo_epi64(pz, pz));  // rows 00 | 10
+    const __m128i c1 = _mm_add_epi8(xy, _mm_unpackhi_epi64(pz, pz));  // rows 01 | 11
+    // Point by point: [00 10] pairs, [01 11] pairs, then the four rows.
+    const __m128i b0 = _mm_unpacklo_epi8(c0, _mm_unpackhi_epi64(c0, c0));
+    const __m128i b1 = _mm_unpacklo_epi8(c1, _mm_unpackhi_epi64(c1, c1));
+    const int shift = static_cast<int>(noise::kPairShift);
+    _mm512_storeu_si512(&offset[0][0],
+                        _mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm_unpacklo_epi16(b0, b1)), shift));
+    _mm512_storeu_si512(&offset[4][0],
+                        _mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm_unpackhi_epi16(b0, b1)), shift));
+}
+
+}  // namespace lanes_avx512vbmi
+}  // namespace batch
+}  // namespace kel
+KEL_AVX512VBMI_REGION_END
 #endif

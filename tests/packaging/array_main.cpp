@@ -34,7 +34,8 @@ int main() {
     const kelrma::Points points = kelrma::interleaved(xyz.data(), 50);
 
     const char* set = kelrma::instruction_set();
-    CHECK(std::strcmp(set, "avx512") == 0 || std::strcmp(set, "avx2") == 0 ||
+    CHECK(std::strcmp(set, "avx512vbmi") == 0 || std::strcmp(set, "avx512") == 0 ||
+          std::strcmp(set, "avx2") == 0 ||
           std::strcmp(set, "sse2") == 0 || std::strcmp(set, "simd128") == 0 ||
           std::strcmp(set, "scalar") == 0);
 
