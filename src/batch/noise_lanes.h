@@ -285,7 +285,7 @@ namespace lanes_simd128 {
 KEL_BATCH_UNROLLED
 
 // Whether the three-dimensional noise runs in chunks (noise_copy.inc).
-constexpr bool kChunked = false;
+constexpr bool kChunked = true;
 
 // Two points: the low two float lanes, one register of doubles.
 constexpr int kWidth = 2;
