@@ -315,10 +315,15 @@ KEL_ALWAYS_INLINE D operator*(D a, D b) { return D{wasm_f64x2_mul(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D operator/(D a, D b) { return D{wasm_f64x2_div(a.v, b.v)}; }
 KEL_ALWAYS_INLINE M operator&(M a, M b) { return M{wasm_v128_and(a.v, b.v)}; }
 KEL_ALWAYS_INLINE D widen(F a) { return D{wasm_f64x2_promote_low_f32x4(a.v)}; }
-KEL_ALWAYS_INLINE F narrow(D a) { return F{wasm_f32x4_demote_f64x2_zero(a.v)}; }
-KEL_ALWAYS_INLINE D rounded(D a) {
-    return D{wasm_f64x2_promote_low_f32x4(wasm_f32x4_demote_f64x2_zero(a.v))};
+// The empty asm keeps the packed conversion: seeing only two of the float
+// lanes used (or the floats going straight back to double), the compiler
+// converts lane by lane instead, eight instructions for rounded's two.
+KEL_ALWAYS_INLINE F narrow(D a) {
+    v128_t f = wasm_f32x4_demote_f64x2_zero(a.v);
+    __asm__("" : "+r"(f));
+    return F{f};
 }
+KEL_ALWAYS_INLINE D rounded(D a) { return widen(narrow(a)); }
 KEL_ALWAYS_INLINE D abs(D a) { return D{wasm_f64x2_abs(a.v)}; }
 // a * b + c, for a product that is exact in double (of two floats): the
 // sum rounds once either way, so a fused multiply-add, where the set has

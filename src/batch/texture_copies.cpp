@@ -9,6 +9,10 @@
 #include "base/canonical_nan.h"
 #include "base/portable.h"
 
+#if defined(__wasm_simd128__)
+#  include <wasm_simd128.h>
+#endif
+
 namespace kel {
 namespace batch {
 
