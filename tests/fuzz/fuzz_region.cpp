@@ -16,6 +16,7 @@
 #include <kelrma/glow.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,9 +48,16 @@ int side(kelfuzz::Input& in) {
 // Mostly [lo, hi]; now and then any int.
 int coordinate(kelfuzz::Input& in, int lo, int hi) {
     const std::uint8_t tag = in.byte();
-    if (tag < 240 && hi >= lo)
-        return lo + static_cast<int>(in.byte() % static_cast<unsigned>(hi - lo + 1));
-    if (tag < 250) return lo - 1 - static_cast<int>(in.byte() % 3);
+    // lo and hi may be any ints (a bound drawn from an earlier coordinate):
+    // the span and the step below lo are formed in 64 bits.
+    if (tag < 240 && hi >= lo) {
+        const std::int64_t span = std::int64_t{hi} - lo + 1;
+        return static_cast<int>(lo + in.byte() % span);
+    }
+    if (tag < 250) {
+        const std::int64_t below = std::int64_t{lo} - 1 - in.byte() % 3;
+        return below < INT32_MIN ? lo : static_cast<int>(below);
+    }
     return in.i32();
 }
 
