@@ -1,6 +1,8 @@
 // The texture workers: one per core up to a limit, sharing the rows of an
 // image in bands. A new render replaces the one in progress: bands still
 // running finish in their worker but their rows are dropped.
+const DEPTH = 2;
+
 export class RenderPool {
   constructor(count) {
     this.workers = [];
@@ -8,7 +10,7 @@ export class RenderPool {
     this.req = null;
     this.ready = Promise.all(Array.from({ length: count }, () => {
       const w = new Worker(new URL('./render_worker.js', import.meta.url));
-      w.busy = false;
+      w.pending = 0;
       this.workers.push(w);
       return new Promise((resolve) => {
         w.onmessage = (e) => {
@@ -42,25 +44,31 @@ export class RenderPool {
         return;
       }
       this.req = { ...req, job, resolve, band, next: 0, done: 0, data, t0: performance.now() };
-      for (const w of this.workers) if (!w.busy) this.#dispatch(w);
+      for (const w of this.workers) this.#fill(w);
     });
+  }
+
+  // Each worker holds up to DEPTH bands, so that when it finishes one the
+  // next is already waiting: with one band at a time it would idle for
+  // every round trip of messages.
+  #fill(w) {
+    while (w.pending < DEPTH && this.#dispatch(w));
   }
 
   #dispatch(w) {
     const r = this.req;
-    if (!r || r.next >= r.height) {
-      w.busy = false;
-      return;
-    }
+    if (!r || r.next >= r.height) return false;
     const first = r.next;
     const count = Math.min(r.band, r.height - first);
     r.next += count;
-    w.busy = true;
+    w.pending += 1;
     w.postMessage({ type: 'rows', job: r.job, texture: r.texture, kind: r.kind, params: r.params,
       width: r.width, height: r.height, region: r.region, z: r.z, sphere: r.sphere, first, count });
+    return true;
   }
 
   #receive(w, msg) {
+    w.pending -= 1;
     const r = this.req;
     if (r && msg.job === r.job) {
       if (msg.rc !== 0) r.failed = true;
@@ -71,6 +79,6 @@ export class RenderPool {
         r.resolve({ data: r.data, ms: performance.now() - r.t0, failed: r.failed === true });
       }
     }
-    this.#dispatch(w);
+    this.#fill(w);
   }
 }
