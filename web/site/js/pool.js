@@ -1,6 +1,6 @@
 // The texture workers: one per core up to a limit, sharing the rows of an
 // image in bands. A new render replaces the one in progress: bands still
-// running finish in their worker but their rows are dropped.
+// running or waiting in a worker finish there but their rows are dropped.
 const DEPTH = 2;
 
 export class RenderPool {
